@@ -1,0 +1,106 @@
+// Base: error values, checked invariants and the engine log.
+// What it is for: the small vocabulary every engine module shares.
+// What it does not do: no exceptions cross a public engine header; outside input
+// returns Result<T>, broken internal invariants stop the program through Check().
+// Depends on: the standard library only.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace fern {
+
+/// A failure caused by outside input: the message names the file, line or object.
+struct Error {
+    std::string message;
+};
+
+/// Either a value or an Error. Cheap to move; check ok() before value().
+template <typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : data_(std::move(value)) {}
+    Result(Error error) : data_(std::move(error)) {}
+
+    /// True when a value is held.
+    bool ok() const { return data_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    /// The value; only valid when ok().
+    T& value() { return std::get<0>(data_); }
+    const T& value() const { return std::get<0>(data_); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() { return value(); }
+    /// The error; only valid when !ok().
+    const Error& error() const { return std::get<1>(data_); }
+
+private:
+    std::variant<T, Error> data_;
+};
+
+/// Result without a value: success or an Error.
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Error error) : error_(std::move(error)) {}
+    bool ok() const { return !error_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const Error& error() const { return *error_; }
+
+private:
+    std::optional<Error> error_;
+};
+
+/// Shorthand for a successful Result<void>.
+inline Result<void> Ok() { return {}; }
+
+/// Stops the program with a message when an internal invariant is broken.
+/// Active in every build type: these are programming errors, never outside input.
+inline void Check(bool condition, const char* what,
+                  std::source_location where = std::source_location::current()) {
+    if (!condition) {
+        std::fprintf(stderr, "%s:%u: invariant broken: %s\n", where.file_name(),
+                     static_cast<unsigned>(where.line()), what);
+        std::abort();
+    }
+}
+
+enum class LogLevel { Info, Warning, Error };
+
+/// The engine's log: kept in memory for tests and the runner, optionally echoed to stderr.
+class Log {
+public:
+    struct Line {
+        LogLevel level;
+        std::string text;
+    };
+
+    /// Appends a line. Phase: any; main thread only.
+    void Write(LogLevel level, std::string text);
+    /// Shorthands for Write.
+    void Info(std::string text) { Write(LogLevel::Info, std::move(text)); }
+    void Warning(std::string text) { Write(LogLevel::Warning, std::move(text)); }
+    void Error(std::string text) { Write(LogLevel::Error, std::move(text)); }
+    /// Every line written so far (bounded: the oldest are dropped past `capacity`).
+    const std::vector<Line>& Lines() const { return lines_; }
+    /// True when some line contains `fragment`.
+    bool Contains(const std::string& fragment) const;
+    /// Forgets every line.
+    void Clear() { lines_.clear(); }
+    /// Echo lines to stderr as they are written (off by default; programs turn it on).
+    bool echo = false;
+    std::size_t capacity = 10000;
+
+private:
+    std::vector<Line> lines_;
+};
+
+}  // namespace fern
