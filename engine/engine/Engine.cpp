@@ -1,0 +1,434 @@
+#include "engine/engine/Engine.h"
+
+#include <algorithm>
+
+namespace fern {
+
+const ObjectTable* EngineObjects(const Engine* engine) { return engine ? &engine->objects : nullptr; }
+
+Engine::Engine(EngineConfig config)
+    : random(config.seed),
+      routines(Scheduler::Clocks{&time.time, &time.realtimeSinceStartup, &time.frameCount}) {
+    log.echo = config.echoLog;
+    scenes_.push_back({"main", true});
+}
+
+Engine::~Engine() {
+    // Tear down without running game hooks: the game is gone, only memory is released.
+    for (auto& o : owned_)
+        for (auto& c : o->components_) routines.StopOwner(c.get());
+    components_.clear();
+    roots_.clear();
+    owned_.clear();
+}
+
+void Engine::Register(Object& o) {
+    o.engine_ = this;
+    o.id_ = objects.Add(&o);
+}
+
+// ---- objects ----
+
+GameObject* Engine::NewObject(std::string name, Transform* parent, bool deferred) {
+    auto go = std::unique_ptr<GameObject>(new GameObject());
+    GameObject* raw = go.get();
+    raw->name = std::move(name);
+    raw->constructing_ = deferred;
+    Register(*raw);
+    raw->storeIndex_ = owned_.size();
+    owned_.push_back(std::move(go));
+    if (parent) {
+        Check(parent->walking_ == 0, "children changed while they are being walked");
+        raw->transform_.parent_ = parent;
+        parent->children_.push_back(&raw->transform_);
+        raw->activeInHierarchy_ = !deferred && parent->owner_->activeInHierarchy_;
+    } else {
+        raw->scene_ = activeScene_;
+        roots_.push_back(raw);
+        raw->activeInHierarchy_ = !deferred;
+    }
+    return raw;
+}
+
+GameObject* Engine::CreateObject(std::string name, Transform* parent) { return NewObject(std::move(name), parent, false); }
+
+GameObject* Engine::CreateDeferred(std::string name, Transform* parent) { return NewObject(std::move(name), parent, true); }
+
+void Engine::AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::type_index type) {
+    Component* raw = c.get();
+    raw->owner_ = &go;
+    if (!raw->classInfo_) raw->classInfo_ = types.Find(type);
+    raw->order_ = nextOrder_++;
+    Register(*raw);
+    go.components_.push_back(std::move(c));
+    components_.push_back(raw);
+    if (!go.constructing_ && go.activeInHierarchy_) {
+        RunAwake(*raw);
+        if (raw->enabled_ && !raw->destroying_) RunEnable(*raw);
+    }
+}
+
+void Engine::RunAwake(Component& c) {
+    if (c.awoken_) return;
+    c.awoken_ = true;
+    c.Awake();
+}
+
+void Engine::RunEnable(Component& c) {
+    if (c.onEnableCalled_) return;
+    c.onEnableCalled_ = true;
+    c.OnEnable();
+}
+
+void Engine::RunDisable(Component& c) {
+    if (!c.onEnableCalled_) return;
+    c.onEnableCalled_ = false;
+    c.OnDisable();
+}
+
+void Engine::ComponentEnabledChanged(Component& c) {
+    if (!c.owner_->activeInHierarchy_ || c.destroying_) return;
+    if (c.enabled_) {
+        RunAwake(c);
+        RunEnable(c);
+    } else {
+        RunDisable(c);
+    }
+}
+
+void Engine::ActivateTree(GameObject& go, bool parentActive) {
+    const bool now = parentActive && go.activeSelf_ && !go.destroying_;
+    if (now == go.activeInHierarchy_) {
+        // Children may still differ if this object was under construction.
+        if (!go.constructing_) return;
+    }
+    go.constructing_ = false;
+    const bool was = go.activeInHierarchy_;
+    go.activeInHierarchy_ = now;
+    if (now && !was) {
+        for (std::size_t i = 0; i < go.components_.size(); ++i) {
+            Component& c = *go.components_[i];
+            if (c.destroying_) continue;
+            RunAwake(c);
+            if (c.enabled_ && go.activeInHierarchy_) RunEnable(c);
+        }
+    } else if (!now && was) {
+        for (std::size_t i = 0; i < go.components_.size(); ++i) RunDisable(*go.components_[i]);
+        routines.StopObject(go.id().Packed());
+    }
+    for (Transform* t : go.transform_.children()) ActivateTree(*t->owner_, go.activeInHierarchy_);
+}
+
+void Engine::Awaken(GameObject* root) {
+    if (!root) return;
+    const Transform* p = root->transform_.parent_;
+    const bool parentActive = p ? p->owner_->activeInHierarchy_ : true;
+    // Mark the whole subtree inactive-but-built first so ActivateTree walks it fresh.
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        g->constructing_ = true;
+        g->activeInHierarchy_ = false;
+        for (Transform* t : g->transform_.children_) stack.push_back(t->owner_);
+    }
+    ActivateTree(*root, parentActive);
+}
+
+GameObject* Engine::CloneTree(const GameObject& src, Transform* parent, std::vector<std::pair<Object*, Object*>>& map) {
+    GameObject* go = NewObject(src.name, parent, true);
+    go->tag = src.tag;
+    go->layer = src.layer;
+    go->activeSelf_ = src.activeSelf_;
+    go->transform_.localPosition = src.transform_.localPosition;
+    go->transform_.localRotation = src.transform_.localRotation;
+    go->transform_.localScale = src.transform_.localScale;
+    map.push_back({const_cast<GameObject*>(&src), go});
+    for (const auto& c : src.components_) {
+        if (c->destroying_) continue;
+        std::unique_ptr<Component> copy = c->Clone();
+        if (!copy) {
+            log.Warning("'" + src.name + "': a component of class " +
+                        (c->classInfo_ ? c->classInfo_->name : std::string("?")) + " cannot be copied");
+            continue;
+        }
+        copy->classInfo_ = c->classInfo_;
+        Component* raw = copy.get();
+        AttachComponent(*go, std::move(copy), typeid(*c));
+        map.push_back({c.get(), raw});
+    }
+    for (const Transform* t : src.transform_.children_) CloneTree(*t->owner_, &go->transform_, map);
+    return go;
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
+    std::vector<std::pair<Object*, Object*>> map;
+    GameObject* root = CloneTree(original, parent, map);
+    auto remap = [&map](Object* o) -> Object* {
+        for (const auto& [from, to] : map)
+            if (from == o) return to;
+        return o;
+    };
+    for (const auto& [from, to] : map) {
+        auto* c = dynamic_cast<Component*>(to);
+        if (c && c->classInfo_)
+            for (const auto& fn : c->classInfo_->refFields) fn(*c, remap);
+    }
+    Awaken(root);
+    return root;
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, Vector3 position, Transform* parent) {
+    GameObject* go = Instantiate(original, parent);
+    go->transform()->SetPosition(position);
+    return go;
+}
+
+void Engine::Destroy(GameObject* object, double delay) {
+    if (!object || object->destroying_) return;
+    if (delay > 0) {
+        pending_.push_back({object->id(), time.time + delay, false});
+        return;
+    }
+    pending_.push_back({object->id(), -1, false});
+}
+
+void Engine::Destroy(Component* component, double delay) {
+    if (!component || component->destroying_) return;
+    pending_.push_back({component->id(), delay > 0 ? time.time + delay : -1, true});
+}
+
+void Engine::ProcessDestroys() {
+    if (pending_.empty()) return;
+    std::vector<Pending> due;
+    std::vector<Pending> later;
+    for (const auto& p : pending_) (p.due <= time.time + 1e-9 ? due : later).push_back(p);
+    pending_ = std::move(later);
+    for (const auto& p : due) {
+        Object* o = objects.Get(p.id);
+        if (!o) continue;
+        if (p.component) {
+            RemoveComponent(*static_cast<Component*>(o));
+        } else {
+            RemoveObject(*static_cast<GameObject*>(o));
+        }
+    }
+    std::erase(components_, nullptr);
+}
+
+void Engine::RemoveComponent(Component& c) {
+    GameObject& go = *c.owner_;
+    c.destroying_ = true;
+    if (go.activeInHierarchy_) RunDisable(c);
+    routines.StopOwner(&c);
+    if (c.awoken_) c.OnDestroy();
+    objects.Remove(c.id());
+    std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
+    auto it = std::find_if(go.components_.begin(), go.components_.end(), [&](const auto& p) { return p.get() == &c; });
+    if (it != go.components_.end()) go.components_.erase(it);
+}
+
+void Engine::RemoveObject(GameObject& root) {
+    // Collect the subtree, parents first; run the hooks; then free memory children first.
+    std::vector<GameObject*> tree{&root};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (Transform* t : tree[i]->transform_.children_) tree.push_back(t->owner_);
+    for (GameObject* g : tree) {
+        g->destroying_ = true;
+        for (auto& c : g->components_) {
+            c->destroying_ = true;
+            if (g->activeInHierarchy_) RunDisable(*c);
+        }
+        g->activeInHierarchy_ = false;
+        routines.StopObject(g->id().Packed());
+        for (auto& c : g->components_) routines.StopOwner(c.get());
+    }
+    for (GameObject* g : tree)
+        for (auto& c : g->components_)
+            if (c->awoken_) c->OnDestroy();
+    // Detach the root from its parent or the root list.
+    if (Transform* p = root.transform_.parent_) {
+        std::erase(p->children_, &root.transform_);
+    } else {
+        std::erase(roots_, &root);
+    }
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        GameObject* g = *it;
+        for (auto& c : g->components_) {
+            objects.Remove(c->id());
+            std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+        }
+        objects.Remove(g->id());
+        const std::size_t idx = g->storeIndex_;
+        if (idx + 1 != owned_.size()) {
+            std::swap(owned_[idx], owned_.back());
+            owned_[idx]->storeIndex_ = idx;
+        }
+        owned_.pop_back();  // frees g
+    }
+}
+
+GameObject* Engine::Find(std::string_view path) const {
+    if (!path.empty() && path[0] == '/') path.remove_prefix(1);
+    const auto slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (GameObject* r : roots_) {
+        if (r->destroying_ || r->name != first) continue;
+        if (slash == std::string_view::npos) return r;
+        if (Transform* t = r->transform_.Find(path.substr(slash + 1))) return t->owner_;
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& o : owned_)
+        if (!o->destroying_ && o->tag == tag) out.push_back(o.get());
+    std::sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) { return a->id().Packed() < b->id().Packed(); });
+    return out;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    for (const auto& o : owned_)
+        if (!o->destroying_ && o->activeInHierarchy_ && o->tag == tag) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::Roots() const { return roots_; }
+
+// ---- scenes ----
+
+int Engine::BeginScene(std::string name) {
+    scenes_.push_back({std::move(name), true});
+    activeScene_ = static_cast<int>(scenes_.size()) - 1;
+    return activeScene_;
+}
+
+int Engine::FindScene(std::string_view name) const {
+    for (std::size_t i = 0; i < scenes_.size(); ++i)
+        if (scenes_[i].loaded && scenes_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void Engine::SetActiveScene(int scene) {
+    if (scene >= 0 && scene < static_cast<int>(scenes_.size()) && scenes_[static_cast<std::size_t>(scene)].loaded)
+        activeScene_ = scene;
+}
+
+const std::string& Engine::SceneName(int scene) const {
+    static const std::string none;
+    if (scene < 0 || scene >= static_cast<int>(scenes_.size())) return none;
+    return scenes_[static_cast<std::size_t>(scene)].name;
+}
+
+void Engine::UnloadScene(int scene) {
+    if (scene < 0 || scene >= static_cast<int>(scenes_.size())) return;
+    for (GameObject* r : roots_)
+        if (r->scene_ == scene) Destroy(r);
+    scenes_[static_cast<std::size_t>(scene)].loaded = false;
+    if (activeScene_ == scene) activeScene_ = 0;
+}
+
+void Engine::DontDestroyOnLoad(GameObject* root) {
+    if (root && !root->transform_.parent_) root->scene_ = -1;
+}
+
+// ---- application events ----
+
+template <typename Fn>
+void Engine::ForEachLive(Fn&& fn) {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && !c->destroying_ && c->enabled_ && c->owner_->activeInHierarchy_) fn(*c);
+    }
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+    ForEachLive([&](Component& c) { c.OnApplicationPause(paused); });
+}
+
+void Engine::SetApplicationFocus(bool focused) {
+    if (!focused) input.Reset();
+    ForEachLive([&](Component& c) { c.OnApplicationFocus(focused); });
+}
+
+void Engine::Quit() {
+    ForEachLive([&](Component& c) { c.OnApplicationQuit(); });
+    quitRequested = true;
+}
+
+// ---- the frame ----
+
+void Engine::RunStarts() {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || c->started_ || c->destroying_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+void Engine::Frame(double realDt) {
+    Check(!inFrame_, "Engine::Frame called from inside a frame");
+    inFrame_ = true;
+    if (realDt < 0) realDt = 0;
+    time.realtimeSinceStartup += realDt;
+    time.unscaledDeltaTime = std::min(realDt, time.maximumDeltaTime);
+    time.unscaledTime += time.unscaledDeltaTime;
+    time.deltaTime = time.unscaledDeltaTime * time.timeScale;
+    time.time += time.deltaTime;
+    ++time.frameCount;
+
+    // 1. input
+    input.BeginFrame();
+    for (auto& hook : frameStartHooks) hook();
+    RunStarts();
+
+    // 2. fixed steps
+    const double frameTime = time.time;
+    const double frameDelta = time.deltaTime;
+    while (time.fixedTime + time.fixedDeltaTime <= frameTime + 1e-9) {
+        time.fixedTime += time.fixedDeltaTime;
+        time.time = time.fixedTime;
+        time.deltaTime = time.fixedDeltaTime;
+        time.inFixedStep = true;
+        ForEachLive([](Component& c) {
+            if (c.started_) c.FixedUpdate();
+        });
+        routines.RunFixedStep();
+        for (auto& hook : fixedStepHooks) hook(static_cast<float>(time.fixedDeltaTime));
+        time.inFixedStep = false;
+    }
+    time.time = frameTime;
+    time.deltaTime = frameDelta;
+
+    // 3. update and routines
+    RunStarts();
+    ForEachLive([](Component& c) {
+        if (c.started_) c.Update();
+    });
+    routines.RunRoutinePhase();
+
+    // 4. animation
+    ForEachLive([&](Component& c) {
+        if (c.hooks_ & static_cast<std::uint8_t>(EngineHook::Animate)) c.EngineAnimate(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
+    });
+    for (auto& hook : animateHooks) hook(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
+
+    // 5. late update
+    ForEachLive([](Component& c) {
+        if (c.started_) c.LateUpdate();
+    });
+
+    // 6. drawing
+    for (auto& hook : drawHooks) hook();
+
+    // 7. end of frame
+    routines.RunEndOfFrame();
+    ProcessDestroys();
+    inFrame_ = false;
+}
+
+}  // namespace fern

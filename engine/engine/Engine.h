@@ -1,0 +1,189 @@
+// Engine: one running game — its objects, clocks, input, random source, routines and services.
+// What it is for: everything hangs off one Engine, so several games can run side by side
+// (the playtester runs one per thread). Engine::Frame is the whole frame loop.
+// What it does not do: no window or device of its own: drawing, sound and input devices are
+// backends plugged in by the program; without them the engine runs headless.
+// Depends on: every other engine module.
+//
+// One Frame(realDt):
+//   1. input: queued events become this frame's pointer and key state; HTTP results arrive;
+//   2. fixed steps: while a whole fixed step (Time::fixedDeltaTime of game time) is due:
+//      every FixedUpdate, then routines waiting for a fixed step, then the physics step;
+//   3. every Update, then routines waiting for a frame, for seconds or for a condition;
+//   4. animators and tweens advance and fire their events;
+//   5. every LateUpdate;
+//   6. drawing (skipped without a renderer);
+//   7. routines waiting for the end of the frame; destroyed objects are removed.
+// Start runs for new components before steps 2 and 3. Components are visited in creation
+// order; components created during a phase are first visited in the next phase.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/Base.h"
+#include "engine/base/Math.h"
+#include "engine/core/Random.h"
+#include "engine/core/Signal.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/routine/Routine.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Scene.h"
+
+namespace fern {
+
+/// Settings of a new engine (designated initialisers welcome).
+struct EngineConfig {
+    std::uint64_t seed = 1;
+    bool echoLog = false;  ///< copy log lines to stderr
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Time time;
+    Random random;
+    Log log;
+    Input input;
+    Scheduler routines;
+    TypeRegistry types;
+    ObjectTable objects;
+
+    /// Runs one frame of `realDt` seconds of real time (see the header comment for the order).
+    void Frame(double realDt);
+
+    // ---- objects ----
+    /// Creates an active, empty object under `parent` (null: a root of the active scene).
+    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    /// Copies a live object and its subtree under `parent`; references inside the subtree are
+    /// redirected to the copies. The copy's lifecycle runs after the whole tree exists.
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+    /// Same, placed at a world position.
+    GameObject* Instantiate(const GameObject& original, Vector3 position, Transform* parent = nullptr);
+    /// Removes an object and its subtree at the end of this frame, or once `delay` seconds of
+    /// game time have passed. Calling it again is harmless.
+    void Destroy(GameObject* object, double delay = 0);
+    /// Removes one component at the end of this frame (or after a delay).
+    void Destroy(Component* component, double delay = 0);
+    /// Finds an object by path of names ("CanvasGlobal/MenuPlay"), active or not; the first
+    /// name is matched against root objects. Null when missing.
+    GameObject* Find(std::string_view path) const;
+    /// Every object with this tag, in creation order (active or not).
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    /// The first active object with this tag, or null.
+    GameObject* FindWithTag(std::string_view tag) const;
+    /// The first component of type T on an active object (or any object with includeInactive).
+    template <typename T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (const auto& o : owned_)
+            if (includeInactive || o->activeInHierarchy())
+                if (auto* c = o->GetComponent<T>()) return c;
+        return nullptr;
+    }
+    /// Every component of type T on active objects (or on any with includeInactive).
+    template <typename T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (const auto& o : owned_)
+            if (includeInactive || o->activeInHierarchy())
+                for (auto* c : o->GetComponents<T>()) out.push_back(c);
+        return out;
+    }
+    /// Root objects in creation order.
+    std::vector<GameObject*> Roots() const;
+    /// Number of live objects.
+    std::size_t ObjectCount() const { return owned_.size(); }
+
+    // ---- scenes ----
+    /// Starts a new, empty scene with this name; returns its index. Roots created while it is
+    /// the active scene belong to it.
+    int BeginScene(std::string name);
+    /// Index of a loaded scene by name, or -1.
+    int FindScene(std::string_view name) const;
+    /// The active scene (where new roots go).
+    int activeScene() const { return activeScene_; }
+    void SetActiveScene(int scene);
+    /// Name of a scene.
+    const std::string& SceneName(int scene) const;
+    /// Destroys every root of a scene and forgets it.
+    void UnloadScene(int scene);
+    /// Keeps a root object alive across scene unloads.
+    void DontDestroyOnLoad(GameObject* root);
+
+    // ---- application events ----
+    /// The app went to the background (true) or came back (false).
+    void SetApplicationPaused(bool paused);
+    /// The window gained or lost focus.
+    void SetApplicationFocus(bool focused);
+    /// Tells every component the app quits (OnApplicationQuit) and marks quitRequested.
+    void Quit();
+    bool quitRequested = false;
+
+    // ---- module hooks: the engine's own systems plug into the frame here ----
+    /// Run in phase 1 after input (HTTP delivery, backend polling).
+    std::vector<std::function<void()>> frameStartHooks;
+    /// Run after each fixed step's routines (physics).
+    std::vector<std::function<void(float)>> fixedStepHooks;
+    /// Run in phase 4 with (deltaTime, unscaledDeltaTime) (tweens).
+    std::vector<std::function<void(float, float)>> animateHooks;
+    /// Run in phase 6 (drawing).
+    std::vector<std::function<void()>> drawHooks;
+
+    // ---- used by the loaders (Resources) ----
+    /// Creates an object whose lifecycle is held back until Awaken(root).
+    GameObject* CreateDeferred(std::string name, Transform* parent);
+    /// Runs the held-back lifecycle of a tree built with CreateDeferred.
+    void Awaken(GameObject* root);
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    struct Pending {
+        ObjectId id;
+        double due;
+        bool component;
+    };
+    struct SceneSlot {
+        std::string name;
+        bool loaded = false;
+    };
+
+    GameObject* NewObject(std::string name, Transform* parent, bool deferred);
+    void Register(Object& o);
+    void AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::type_index type);
+    void RunAwake(Component& c);
+    void RunEnable(Component& c);
+    void RunDisable(Component& c);
+    void RunStarts();
+    void ActivateTree(GameObject& go, bool parentActive);
+    void ComponentEnabledChanged(Component& c);
+    GameObject* CloneTree(const GameObject& src, Transform* parent,
+                          std::vector<std::pair<Object*, Object*>>& map);
+    void ProcessDestroys();
+    void RemoveObject(GameObject& go);
+    void RemoveComponent(Component& c);
+    template <typename Fn>
+    void ForEachLive(Fn&& fn);
+
+    std::vector<std::unique_ptr<GameObject>> owned_;  // every object; index kept in storeIndex_
+    std::vector<GameObject*> roots_;
+    std::vector<Component*> components_;  // update order; null where removed this frame
+    std::vector<Pending> pending_;
+    std::vector<SceneSlot> scenes_;
+    int activeScene_ = 0;
+    std::uint64_t nextOrder_ = 0;
+    bool inFrame_ = false;
+};
+
+}  // namespace fern

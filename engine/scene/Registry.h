@@ -1,0 +1,296 @@
+// Registry: what the engine knows about each component class, registered in one place next
+// to the class: its factory, the fields a scene or prefab may set, the methods that
+// animation events, buttons and messages may call.
+// What it does not do: no general reflection; only what a class registers is reachable.
+// Depends on: engine/scene/Scene.h, nlohmann-json.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/Scene.h"
+
+namespace fern {
+
+using Json = nlohmann::json;
+
+/// The argument of a bound method call (animation event, button, message).
+using MethodArg = std::variant<std::monostate, int, float, std::string, bool>;
+
+/// Context of one prefab or scene load: where errors point and how references resolve.
+class LoadContext {
+public:
+    LoadContext(Engine& engine, std::string file) : engine_(engine), file_(std::move(file)) {}
+    Engine& engine() const { return engine_; }
+    /// The file being read, for error messages.
+    const std::string& file() const { return file_; }
+    /// Path of the object whose fields are being read, for error messages.
+    std::string objectPath;
+    /// The root of the tree being built: {"ref": "A/B"} paths start below it, or at a scene
+    /// root when the path begins with "/".
+    GameObject* root = nullptr;
+    /// Runs `fn` once the whole tree exists (reference fields resolve then).
+    void Defer(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
+    /// Runs the deferred work; called by the loader.
+    void RunDeferred();
+    /// Builds an error that names the file and object.
+    Error Fail(const std::string& what) const;
+    /// Logs a warning that names the file and object.
+    void Warn(const std::string& what) const;
+    /// Resolves an object path as used by {"ref": ...}; null when missing.
+    GameObject* Resolve(const std::string& path) const;
+
+private:
+    Engine& engine_;
+    std::string file_;
+    std::vector<std::function<void()>> deferred_;
+};
+
+/// Reads a JSON value into a field. Specialised for every field type a scene may set.
+template <typename T, typename Enable = void>
+struct FieldCodec;
+
+template <typename T>
+concept HasFieldCodec = requires(const Json& j, T& v, LoadContext& c) {
+    { FieldCodec<T>::Read(j, v, c) } -> std::same_as<Result<void>>;
+};
+
+/// Reads `j[key]` into `out` when the key is present.
+template <typename T>
+Result<void> ReadMember(const Json& j, const char* key, T& out, LoadContext& ctx) {
+    if (!j.is_object() || !j.contains(key)) return Ok();
+    auto r = FieldCodec<T>::Read(j.at(key), out, ctx);
+    if (!r.ok()) return Error{r.error().message + " (in '" + key + "')"};
+    return Ok();
+}
+
+/// Names for the values of an enumeration, so scenes may write "HORIZONTAL_STRIPPED".
+template <typename E>
+struct EnumNames {
+    static const std::vector<std::pair<E, const char*>>& Get() {
+        static const std::vector<std::pair<E, const char*>> none;
+        return none;
+    }
+};
+
+/// Everything registered about one component class.
+struct ClassInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> factory;
+    std::map<std::string, std::function<Result<void>(Component&, const Json&, LoadContext&)>, std::less<>> fields;
+    std::map<std::string, std::function<void(Component&, const MethodArg&)>, std::less<>> methods;
+    /// Rewrites every reference field through `map` (used when instantiating copies).
+    std::vector<std::function<void(Component&, const std::function<Object*(Object*)>&)>> refFields;
+
+    /// Calls a registered method; false when this class has no such method.
+    bool Invoke(Component& c, std::string_view method, const MethodArg& arg = {}) const;
+};
+
+/// Registration helper returned by TypeRegistry::Register<T>.
+template <typename T>
+class ClassBuilder {
+public:
+    explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+
+    /// A field settable from scenes and prefabs under `name`.
+    template <typename F>
+    ClassBuilder& Field(const char* name, F T::*member) {
+        static_assert(HasFieldCodec<F>, "no FieldCodec for this field type");
+        info_.fields[name] = [member](Component& c, const Json& j, LoadContext& ctx) {
+            return FieldCodec<F>::Read(j, static_cast<T&>(c).*member, ctx);
+        };
+        if constexpr (requires(F& f, const std::function<Object*(Object*)>& m) { FieldCodec<F>::Remap(f, m); }) {
+            info_.refFields.push_back([member](Component& c, const std::function<Object*(Object*)>& m) {
+                FieldCodec<F>::Remap(static_cast<T&>(c).*member, m);
+            });
+        }
+        return *this;
+    }
+    /// A method that animation events, buttons and messages may call by name.
+    template <typename R>
+    ClassBuilder& Method(const char* name, R (T::*fn)()) {
+        info_.methods[name] = [fn](Component& c, const MethodArg&) { (static_cast<T&>(c).*fn)(); };
+        return *this;
+    }
+    template <typename R, typename A>
+    ClassBuilder& Method(const char* name, R (T::*fn)(A)) {
+        using Arg = std::remove_cvref_t<A>;
+        info_.methods[name] = [fn](Component& c, const MethodArg& arg) {
+            (static_cast<T&>(c).*fn)(ArgAs<Arg>(arg));
+        };
+        return *this;
+    }
+
+private:
+    template <typename Arg>
+    static Arg ArgAs(const MethodArg& a) {
+        if constexpr (std::is_same_v<Arg, std::string>) {
+            if (auto* s = std::get_if<std::string>(&a)) return *s;
+            return {};
+        } else if constexpr (std::is_enum_v<Arg>) {
+            return static_cast<Arg>(ArgAs<int>(a));
+        } else {
+            if (auto* i = std::get_if<int>(&a)) return static_cast<Arg>(*i);
+            if (auto* f = std::get_if<float>(&a)) return static_cast<Arg>(*f);
+            if (auto* b = std::get_if<bool>(&a)) return static_cast<Arg>(*b);
+            return Arg{};
+        }
+    }
+    ClassInfo& info_;
+};
+
+/// The component classes one engine knows, by name and by C++ type.
+class TypeRegistry {
+public:
+    /// Registers T under `name` with a default-constructing factory; returns a builder for
+    /// its fields and methods. Registering the same name twice replaces the entry.
+    template <typename T>
+    ClassBuilder<T> Register(const std::string& name) {
+        auto info = std::make_unique<ClassInfo>();
+        info->name = name;
+        info->type = typeid(T);
+        if constexpr (std::is_default_constructible_v<T>) {
+            info->factory = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        }
+        ClassInfo& ref = *info;
+        byType_[typeid(T)] = &ref;
+        byName_[name] = std::move(info);
+        return ClassBuilder<T>(ref);
+    }
+    /// The class registered under `name`, or null.
+    const ClassInfo* Find(std::string_view name) const;
+    /// The class registered for a C++ type, or null.
+    const ClassInfo* Find(std::type_index type) const;
+    /// Makes a component by class name; null when unknown.
+    std::unique_ptr<Component> Create(std::string_view name) const;
+
+private:
+    std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
+    std::unordered_map<std::type_index, ClassInfo*> byType_;
+};
+
+// ---- Field codecs for the basic types ----
+
+template <>
+struct FieldCodec<int> {
+    static Result<void> Read(const Json& j, int& v, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<float> {
+    static Result<void> Read(const Json& j, float& v, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<bool> {
+    static Result<void> Read(const Json& j, bool& v, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<std::string> {
+    static Result<void> Read(const Json& j, std::string& v, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<Vector2> {
+    static Result<void> Read(const Json& j, Vector2& v, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<Vector3> {
+    static Result<void> Read(const Json& j, Vector3& v, LoadContext& ctx);
+};
+/// Colours: [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+template <>
+struct FieldCodec<Color> {
+    static Result<void> Read(const Json& j, Color& v, LoadContext& ctx);
+};
+
+/// Enumerations: a number, or a name listed by EnumNames<E>.
+template <typename E>
+struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static Result<void> Read(const Json& j, E& v, LoadContext& ctx) {
+        if (j.is_number_integer()) {
+            v = static_cast<E>(j.get<int>());
+            return Ok();
+        }
+        if (j.is_string()) {
+            for (const auto& [value, name] : EnumNames<E>::Get())
+                if (j.get<std::string>() == name) {
+                    v = value;
+                    return Ok();
+                }
+        }
+        return ctx.Fail("unknown enumeration value " + j.dump());
+    }
+};
+
+/// Lists: a JSON array of element values.
+template <typename T>
+struct FieldCodec<std::vector<T>> {
+    static Result<void> Read(const Json& j, std::vector<T>& v, LoadContext& ctx) {
+        if (!j.is_array()) return ctx.Fail("expected a list, got " + j.dump());
+        v.clear();
+        v.resize(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            auto r = FieldCodec<T>::Read(j[i], v[i], ctx);
+            if (!r.ok()) return Error{r.error().message + " (entry " + std::to_string(i) + ")"};
+        }
+        return Ok();
+    }
+    static void Remap(std::vector<T>& v, const std::function<Object*(Object*)>& m)
+        requires requires(T& t) { FieldCodec<T>::Remap(t, m); }
+    {
+        for (auto& e : v) FieldCodec<T>::Remap(e, m);
+    }
+};
+
+/// Fixed arrays: a JSON array of at most N values.
+template <typename T, std::size_t N>
+struct FieldCodec<std::array<T, N>> {
+    static Result<void> Read(const Json& j, std::array<T, N>& v, LoadContext& ctx) {
+        if (!j.is_array() || j.size() > N) return ctx.Fail("expected a list of at most " + std::to_string(N));
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            auto r = FieldCodec<T>::Read(j[i], v[i], ctx);
+            if (!r.ok()) return r;
+        }
+        return Ok();
+    }
+};
+
+/// References to objects or components: {"ref": "Path/To/Object"}, optionally with
+/// "component": "ClassName" for a component of another class than the field's; null clears.
+template <typename T>
+struct FieldCodec<Ref<T>> {
+    static Result<void> Read(const Json& j, Ref<T>& v, LoadContext& ctx) {
+        if (j.is_null()) {
+            v = nullptr;
+            return Ok();
+        }
+        if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
+            return ctx.Fail("expected {\"ref\": \"path\"}, got " + j.dump());
+        std::string path = j["ref"].get<std::string>();
+        ctx.Defer([&v, path, &ctx] {
+            GameObject* go = ctx.Resolve(path);
+            if (!go) {
+                ctx.Warn("no object '" + path + "'");
+                return;
+            }
+            if constexpr (std::is_same_v<T, GameObject>) {
+                v = go;
+            } else {
+                v = go->GetComponent<T>();
+            }
+        });
+        return Ok();
+    }
+    static void Remap(Ref<T>& v, const std::function<Object*(Object*)>& m) {
+        if (T* cur = v.get()) v = Ref<T>(static_cast<T*>(m(cur)));
+    }
+};
+
+}  // namespace fern

@@ -1,0 +1,252 @@
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine/Engine.h"
+
+namespace fern {
+
+// ---- ObjectTable ----
+
+ObjectId ObjectTable::Add(Object* object) {
+    std::uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(entries_.size());
+        entries_.push_back({});
+    }
+    entries_[index].object = object;
+    ++live_;
+    return {index, entries_[index].generation};
+}
+
+void ObjectTable::Remove(ObjectId id) {
+    if (id.index >= entries_.size() || entries_[id.index].generation != id.generation) return;
+    Entry& e = entries_[id.index];
+    e.object = nullptr;
+    if (++e.generation == 0) e.generation = 1;
+    free_.push_back(id.index);
+    --live_;
+}
+
+// ---- Transform ----
+
+Transform::Matrix Transform::LocalMatrix() const {
+    const float r = localRotation * kDeg2Rad;
+    const float cs = std::cos(r), sn = std::sin(r);
+    Matrix m;
+    m.a = cs * localScale.x;
+    m.b = sn * localScale.x;
+    m.c = -sn * localScale.y;
+    m.d = cs * localScale.y;
+    m.tx = localPosition.x;
+    m.ty = localPosition.y;
+    m.tz = localPosition.z;
+    m.sz = localScale.z;
+    return m;
+}
+
+Transform::Matrix Transform::LocalToWorld() const {
+    Matrix m = LocalMatrix();
+    for (const Transform* p = parent_; p; p = p->parent_) {
+        const Matrix q = p->LocalMatrix();
+        Matrix r;
+        r.a = q.a * m.a + q.c * m.b;
+        r.b = q.b * m.a + q.d * m.b;
+        r.c = q.a * m.c + q.c * m.d;
+        r.d = q.b * m.c + q.d * m.d;
+        r.tx = q.a * m.tx + q.c * m.ty + q.tx;
+        r.ty = q.b * m.tx + q.d * m.ty + q.ty;
+        r.tz = q.tz + q.sz * m.tz;
+        r.sz = q.sz * m.sz;
+        m = r;
+    }
+    return m;
+}
+
+Vector3 Transform::position() const {
+    const Matrix m = LocalToWorld();
+    return {m.tx, m.ty, m.tz};
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    const Matrix m = LocalToWorld();
+    const float det = m.a * m.d - m.b * m.c;
+    if (std::fabs(det) < 1e-12f || std::fabs(m.sz) < 1e-12f) return {};
+    const float x = world.x - m.tx, y = world.y - m.ty;
+    return {(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det, (world.z - m.tz) / m.sz};
+}
+
+void Transform::SetPosition(Vector3 world) {
+    if (!parent_) {
+        localPosition = world;
+        return;
+    }
+    localPosition = parent_->InverseTransformPoint(world);
+}
+
+float Transform::rotation() const {
+    float r = localRotation;
+    for (const Transform* p = parent_; p; p = p->parent_) r += p->localRotation;
+    return r;
+}
+
+void Transform::SetRotation(float degrees) {
+    localRotation = degrees - (parent_ ? parent_->rotation() : 0.0f);
+}
+
+Vector3 Transform::lossyScale() const {
+    Vector3 s = localScale;
+    for (const Transform* p = parent_; p; p = p->parent_) s = {s.x * p->localScale.x, s.y * p->localScale.y, s.z * p->localScale.z};
+    return s;
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const { return LocalToWorld().Apply(local); }
+
+Vector3 Transform::up() const {
+    const float r = rotation() * kDeg2Rad;
+    return {-std::sin(r), std::cos(r), 0};
+}
+
+Vector3 Transform::right() const {
+    const float r = rotation() * kDeg2Rad;
+    return {std::cos(r), std::sin(r), 0};
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    for (const Transform* p = parent; p; p = p->parent_) Check(p != this, "SetParent would make a cycle");
+    Check(!parent_ || parent_->walking_ == 0, "children changed while they are being walked");
+    Check(!parent || parent->walking_ == 0, "children changed while they are being walked");
+    const Vector3 wp = position();
+    const float wr = rotation();
+    const Vector3 ws = lossyScale();
+    GameObject* go = owner_;
+    Engine& engine = go->engine();
+    if (parent_) {
+        std::erase(parent_->children_, this);
+    } else {
+        std::erase(engine.roots_, go);
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+    } else {
+        go->scene_ = engine.activeScene_;
+        engine.roots_.push_back(go);
+    }
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        const Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
+        auto div = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
+        localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    }
+    if (!go->constructing_) engine.ActivateTree(*go, parent_ ? parent_->owner_->activeInHierarchy() : true);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->owner_->name == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Transform*>(cur);
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+    return static_cast<int>(it - parent_->children_.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    Check(parent_->walking_ == 0, "children changed while they are being walked");
+    auto& v = parent_->children_;
+    std::erase(v, this);
+    const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(v.size())));
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), this);
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject() { transform_.owner_ = this; }
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (constructing_) return;
+    const Transform* p = transform_.parent_;
+    engine().ActivateTree(*this, p ? p->owner_->activeInHierarchy() : true);
+}
+
+void GameObject::SetTag(std::string t) { tag = std::move(t); }
+
+Component* GameObject::AddComponent(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    const std::type_index type = typeid(*raw);
+    Attach(std::move(c), type);
+    return raw;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c, std::type_index type) {
+    engine().AttachComponent(*this, std::move(c), type);
+}
+
+int GameObject::SendMessage(std::string_view method) {
+    int calls = 0;
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->destroying_ || !c->classInfo_) continue;
+        if (c->classInfo_->Invoke(*c, method)) ++calls;
+    }
+    return calls;
+}
+
+int GameObject::BroadcastMessage(std::string_view method) {
+    if (!activeInHierarchy_) return 0;
+    int calls = SendMessage(method);
+    for (Transform* t : transform_.children()) calls += t->owner_->BroadcastMessage(method);
+    return calls;
+}
+
+// ---- Component ----
+
+Transform* Component::transform() const { return owner_->transform(); }
+const std::string& Component::name() const { return owner_->name; }
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (owner_ && !owner_->constructing_) engine().ComponentEnabledChanged(*this);
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (!owner_ || !owner_->activeInHierarchy() || owner_->destroying_) {
+        if (owner_) engine().log.Warning("routine not started: object '" + owner_->name + "' is inactive");
+        return {};
+    }
+    return engine().routines.Start(std::move(routine), this, owner_->id().Packed());
+}
+
+void Component::StopRoutine(RoutineHandle h) { engine().routines.Stop(h); }
+void Component::StopAllRoutines() { engine().routines.StopOwner(this); }
+std::size_t Component::RoutineCount() const { return engine().routines.CountOwner(this); }
+
+}  // namespace fern

@@ -1,0 +1,440 @@
+// Scene: game objects, their transforms and components, weak references and the lifecycle.
+// What it is for: the object model every game class is written in.
+// What it does not do: no drawing, physics or animation here (those are components in their
+// own modules); no threads: one Engine's objects are used from one thread only.
+// Depends on: engine/base, engine/routine (components own routines).
+//
+// Lifecycle of a component (pinned by tests/engine/scene_test.cpp):
+//   Awake      once, when its object is first active in the hierarchy (at creation, or later
+//              when it is activated); also for a disabled component.
+//   OnEnable   each time it becomes enabled on an active object (after Awake).
+//   Start      once, before its first FixedUpdate or Update, if enabled on an active object.
+//   FixedUpdate, Update, LateUpdate   each frame (see Engine::Frame for the order).
+//   OnDisable  each time it stops being enabled on an active object (also before destruction).
+//   OnDestroy  once, when it is removed, if it had been awoken.
+// Destroy() is deferred to the end of the frame (or after a delay in game time); a Ref to the
+// object reads as null from then on. Objects instantiated together are awoken after the whole
+// tree is built, in tree order (parent first), each component Awake then OnEnable.
+// Routines started by a component stop when its object is destroyed or deactivated, or when
+// the component itself is destroyed; disabling the component does not stop them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "engine/base/Base.h"
+#include "engine/base/Math.h"
+#include "engine/routine/Routine.h"
+
+namespace fern {
+
+class Engine;
+class GameObject;
+class Component;
+class Transform;
+struct ClassInfo;
+
+/// Index plus generation into an engine's object table; null when default-constructed.
+struct ObjectId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;
+    bool operator==(const ObjectId&) const = default;
+    std::uint64_t Packed() const { return (static_cast<std::uint64_t>(generation) << 32) | index; }
+};
+
+/// Base of everything a Ref can point at (game objects and components).
+class Object {
+public:
+    virtual ~Object() = default;
+    /// The table handle of this object.
+    ObjectId id() const { return id_; }
+    /// The engine that owns this object.
+    Engine& engine() const { return *engine_; }
+
+protected:
+    Object() = default;
+    Object(const Object&) : Object() {}  // a copy is a new object: it gets its own identity
+    Object& operator=(const Object&) { return *this; }
+
+private:
+    friend class Engine;
+    friend class ObjectTable;
+    template <typename T>
+    friend class Ref;
+    ObjectId id_;
+    Engine* engine_ = nullptr;
+};
+
+/// The table of live objects of one engine. Refs look their target up here.
+class ObjectTable {
+public:
+    /// Registers an object; returns its id.
+    ObjectId Add(Object* object);
+    /// Forgets an object: every Ref to it reads as null from now on.
+    void Remove(ObjectId id);
+    /// The object with this id, or null when it is gone.
+    Object* Get(ObjectId id) const {
+        if (id.generation == 0 || id.index >= entries_.size()) return nullptr;
+        const Entry& e = entries_[id.index];
+        return e.generation == id.generation ? e.object : nullptr;
+    }
+    /// Number of live objects.
+    std::size_t Count() const { return live_; }
+
+private:
+    struct Entry {
+        Object* object = nullptr;
+        std::uint32_t generation = 1;
+    };
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> free_;
+    std::size_t live_ = 0;
+};
+
+/// The object table of an engine (defined with Engine).
+const ObjectTable* EngineObjects(const Engine* engine);
+
+/// A weak handle to a game object or component: reads as null once its target is destroyed.
+/// Valid only while the engine that owns the target exists.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) {
+        if (target) {
+            const Object& o = *target;
+            table_ = o.engine_ ? TableOf(o) : nullptr;
+            id_ = o.id_;
+        }
+    }
+    template <typename U, typename = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Ref(const Ref<U>& other) : table_(other.table_), id_(other.id_) {}
+
+    /// The target, or null when it has been destroyed (or was never set).
+    T* get() const {
+        if (!table_) return nullptr;
+        return static_cast<T*>(table_->Get(id_));
+    }
+    T* operator->() const {
+        T* p = get();
+        Check(p != nullptr, "dereferenced a null Ref");
+        return p;
+    }
+    T& operator*() const { return *operator->(); }
+    explicit operator bool() const { return get() != nullptr; }
+    operator T*() const { return get(); }
+    /// True when both name the same target (two nulls are equal).
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+    /// The handle, for maps and logs.
+    ObjectId id() const { return id_; }
+
+private:
+    template <typename U>
+    friend class Ref;
+    static const ObjectTable* TableOf(const Object& o) { return EngineObjects(o.engine_); }
+    const ObjectTable* table_ = nullptr;
+    ObjectId id_;
+};
+
+/// Converts a Ref to a derived type; null when the target is not a U.
+template <typename U, typename T>
+Ref<U> RefCast(const Ref<T>& r) {
+    return Ref<U>(dynamic_cast<U*>(r.get()));
+}
+
+/// Position, rotation about the view axis and scale of an object, relative to its parent.
+/// Parents own their children. World values are derived on demand.
+class Transform {
+public:
+    Vector3 localPosition;
+    float localRotation = 0;  ///< degrees about the view axis, counter-clockwise
+    Vector3 localScale = Vector3::one();
+
+    /// The object this transform belongs to.
+    GameObject* gameObject() const { return owner_; }
+    /// The parent, or null for a root.
+    Transform* parent() const { return parent_; }
+    /// Moves this object under `parent` (null: to the root). With `worldPositionStays` the
+    /// world position, rotation and scale are kept. Checked: no cycles, no change while the
+    /// parent's children are being walked.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+
+    /// World position.
+    Vector3 position() const;
+    void SetPosition(Vector3 world);
+    /// World rotation about the view axis, degrees.
+    float rotation() const;
+    void SetRotation(float degrees);
+    /// Euler angles as a vector (only z is used by a 2D game).
+    Vector3 eulerAngles() const { return {0, 0, rotation()}; }
+    void SetEulerAngles(Vector3 e) { SetRotation(e.z); }
+    Vector3 localEulerAngles() const { return {0, 0, localRotation}; }
+    void SetLocalEulerAngles(Vector3 e) { localRotation = e.z; }
+    /// Product of the scales up the hierarchy.
+    Vector3 lossyScale() const;
+    /// Local point to world.
+    Vector3 TransformPoint(Vector3 local) const;
+    /// World point to local.
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    /// The object's up and right directions in the world.
+    Vector3 up() const;
+    Vector3 right() const;
+    /// Moves by `delta` in world space.
+    void Translate(Vector3 delta) { SetPosition(position() + delta); }
+    /// Turns by `degrees` about the view axis.
+    void Rotate(float degrees) { localRotation += degrees; }
+
+    /// Children in order.
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int i) const { return children_[static_cast<std::size_t>(i)]; }
+    /// A copy of the child list: safe to iterate while the tree changes.
+    std::vector<Transform*> children() const { return children_; }
+    /// Finds a descendant by path of names ("Image/Video"), active or not; null when missing.
+    Transform* Find(std::string_view path) const;
+    /// Index among the parent's children.
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+
+    /// Calls fn for every child; changing this object's children inside fn is a checked error.
+    template <typename Fn>
+    void ForEachChild(Fn&& fn) const {
+        ++walking_;
+        for (Transform* c : children_) fn(*c);
+        --walking_;
+    }
+
+    /// The 2D affine matrix from local to world: x' = a x + c y + tx, y' = b x + d y + ty.
+    struct Matrix {
+        float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, tz = 0, sz = 1;
+        Vector3 Apply(Vector3 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, tz + sz * p.z}; }
+    };
+    Matrix LocalToWorld() const;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    Matrix LocalMatrix() const;
+    GameObject* owner_ = nullptr;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    mutable int walking_ = 0;
+};
+
+/// A scene object: name, tag, layer, active flag, transform, components and children.
+/// Created and destroyed through Engine; owned by its parent (roots by the engine).
+class GameObject final : public Object {
+public:
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    /// The transform (always present).
+    Transform* transform() { return &transform_; }
+    const Transform* transform() const { return &transform_; }
+    /// Own active flag.
+    bool activeSelf() const { return activeSelf_; }
+    /// Active and every parent active.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    /// Shows or hides the object and its subtree (runs OnEnable/OnDisable, stops routines
+    /// of objects that become inactive).
+    void SetActive(bool active);
+    /// True while the object is being removed (its OnDisable/OnDestroy are running).
+    bool destroying() const { return destroying_; }
+    /// Changes the tag (kept indexed for FindGameObjectsWithTag).
+    void SetTag(std::string tag);
+    /// True when the tag equals `t`.
+    bool CompareTag(std::string_view t) const { return tag == t; }
+
+    /// Adds a component of type T; runs its Awake/OnEnable when the object is active.
+    template <typename T, typename... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c), typeid(T));
+        return raw;
+    }
+    /// Adds a component created elsewhere (from the type registry).
+    Component* AddComponent(std::unique_ptr<Component> c);
+    /// The first component that is a T, or null.
+    template <typename T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+        return nullptr;
+    }
+    /// Every component that is a T.
+    template <typename T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        return out;
+    }
+    /// The first T on this object or a descendant (depth first); inactive ones only when asked.
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (includeInactive || activeInHierarchy_)
+            if (auto* p = GetComponent<T>()) return p;
+        for (Transform* c : transform_.children_)
+            if (auto* p = c->gameObject()->template GetComponentInChildren<T>(includeInactive)) return p;
+        return nullptr;
+    }
+    /// Every T on this object and its descendants, depth first.
+    template <typename T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    /// The first T on this object or an ancestor.
+    template <typename T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent_)
+            if (auto* p = t->owner_->GetComponent<T>()) return p;
+        return nullptr;
+    }
+    /// All components in order.
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    /// Calls the registered method `method` on every component of this object that has it.
+    /// Returns the number of calls made.
+    int SendMessage(std::string_view method);
+    /// Same, for this object and every active descendant.
+    int BroadcastMessage(std::string_view method);
+
+    ~GameObject() override;
+
+private:
+    friend class Engine;
+    friend class Transform;
+    friend class Component;
+    GameObject();
+    void Attach(std::unique_ptr<Component> c, std::type_index type);
+    template <typename T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (const auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        for (Transform* c : transform_.children_) c->gameObject()->template CollectInChildren<T>(out, includeInactive);
+    }
+
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroying_ = false;
+    bool constructing_ = false;  // lifecycle held back while a template is being instantiated
+    int scene_ = 0;              // index of the scene that holds this root
+    std::size_t storeIndex_ = 0;
+};
+
+/// Hooks the engine calls outside the usual lifecycle, for its own components.
+enum class EngineHook : std::uint8_t { None = 0, Animate = 1 };
+
+/// Base of every component. Copyable by the engine when an object is instantiated from a live
+/// template: a copy shares no identity, routines or owner with its original.
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    /// The object this component is on.
+    GameObject* gameObject() const { return owner_; }
+    /// That object's transform.
+    Transform* transform() const;
+    /// The object's name.
+    const std::string& name() const;
+    /// Enabled flag of this component.
+    bool enabled() const { return enabled_; }
+    /// Enables or disables it (runs OnEnable/OnDisable when the object is active).
+    void SetEnabled(bool enabled);
+    /// Enabled and on an active object.
+    bool isActiveAndEnabled() const;
+
+    /// Shorthands through the owner.
+    template <typename T>
+    T* GetComponent() const { return owner_->GetComponent<T>(); }
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        return owner_->GetComponentInChildren<T>(includeInactive);
+    }
+    template <typename T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        return owner_->GetComponentsInChildren<T>(includeInactive);
+    }
+    template <typename T>
+    T* GetComponentInParent() const { return owner_->GetComponentInParent<T>(); }
+
+    /// Starts a routine owned by this component; runs it at once up to its first wait.
+    /// Refused (logged, invalid handle) when the object is not active.
+    RoutineHandle StartRoutine(Routine routine);
+    /// Stops one routine of this component.
+    void StopRoutine(RoutineHandle h);
+    /// Stops every routine this component started.
+    void StopAllRoutines();
+    /// Live routines of this component.
+    std::size_t RoutineCount() const;
+
+    /// The registered class of this component (fields and bindable methods), or null.
+    const ClassInfo* classInfo() const { return classInfo_; }
+    /// Copies this component for instantiation; null when its class is not copyable.
+    virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
+protected:
+    Component() = default;
+    Component(const Component& o) : Object(o), enabled_(o.enabled_), hooks_(o.hooks_) {}
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    /// Engine-internal step (animators, particles): called after routines each frame.
+    virtual void EngineAnimate(float /*dt*/, float /*unscaledDt*/) {}
+    /// Called when the application is paused/resumed or gains/loses focus.
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
+    /// Marks which engine hooks this component wants.
+    void WantHook(EngineHook h) { hooks_ |= static_cast<std::uint8_t>(h); }
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    GameObject* owner_ = nullptr;
+    const ClassInfo* classInfo_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool onEnableCalled_ = false;  // OnEnable has run and OnDisable has not yet
+    bool destroying_ = false;
+    std::uint8_t hooks_ = 0;
+    std::uint64_t order_ = 0;  // creation order, for update order
+};
+
+/// Convenience base that gives a component a Clone() from its copy constructor.
+template <typename Derived, typename Base = Component>
+class Cloneable : public Base {
+public:
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+
+protected:
+    Cloneable() = default;
+    Cloneable(const Cloneable&) = default;
+};
+
+}  // namespace fern
