@@ -11,6 +11,22 @@ Engine::Engine(EngineConfig config)
       routines(Scheduler::Clocks{&time.time, &time.realtimeSinceStartup, &time.frameCount}) {
     log.echo = config.echoLog;
     scenes_.push_back({"main", true});
+    prefs.OpenInMemory();
+    services.FillMissingWithFakes();
+    SpriteRenderer::Register(types);
+    LineRenderer::Register(types);
+    ParticleSystem::Register(types);
+    Camera::Register(types);
+    AudioSource::Register(types);
+    CircleCollider2D::Register(types);
+    BoxCollider2D::Register(types);
+    Rigidbody2D::Register(types);
+    frameStartHooks.push_back([this] {
+        http.Poll();
+        audio.recorder().Advance(time.unscaledDeltaTime);
+    });
+    fixedStepHooks.push_back([this](float dt) { physics.Step(dt); });
+    drawHooks.push_back([this] { graphics.DrawFrame(); });
 }
 
 Engine::~Engine() {
@@ -331,6 +347,33 @@ void Engine::UnloadScene(int scene) {
 
 void Engine::DontDestroyOnLoad(GameObject* root) {
     if (root && !root->transform_.parent_) root->scene_ = -1;
+}
+
+// ---- layers ----
+
+int Engine::NameToLayer(std::string_view name) {
+    for (std::size_t i = 0; i < layerNames_.size(); ++i)
+        if (layerNames_[i] == name) return static_cast<int>(i);
+    if (layerNames_.size() < 8) layerNames_.resize(8);  // game layers start at 8
+    for (std::size_t i = 8; i < layerNames_.size(); ++i)
+        if (layerNames_[i].empty()) {
+            layerNames_[i] = std::string(name);
+            return static_cast<int>(i);
+        }
+    Check(layerNames_.size() < 32, "more than 32 layers");
+    layerNames_.emplace_back(name);
+    return static_cast<int>(layerNames_.size()) - 1;
+}
+
+std::string Engine::LayerToName(int layer) const {
+    if (layer < 0 || layer >= static_cast<int>(layerNames_.size())) return {};
+    return layerNames_[static_cast<std::size_t>(layer)];
+}
+
+int Engine::GetMask(std::initializer_list<std::string_view> names) {
+    int mask = 0;
+    for (auto n : names) mask |= 1 << NameToLayer(n);
+    return mask;
 }
 
 // ---- application events ----

@@ -26,15 +26,23 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/Audio.h"
 #include "engine/base/Base.h"
 #include "engine/base/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/Signal.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/io/DateTime.h"
+#include "engine/io/Prefs.h"
+#include "engine/net/Http.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
+#include "engine/resources/Resources.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/Services.h"
 
 namespace fern {
 
@@ -51,13 +59,21 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    ObjectTable objects;
     Time time;
     Random random;
     Log log;
     Input input;
     Scheduler routines;
     TypeRegistry types;
-    ObjectTable objects;
+    Graphics graphics{*this};
+    Audio audio;
+    Physics2D physics;
+    Resources resources{*this};
+    Clock clock;
+    PlayerPrefs prefs;
+    HttpClient http;
+    Services services;
 
     /// Runs one frame of `realDt` seconds of real time (see the header comment for the order).
     void Frame(double realDt);
@@ -115,10 +131,24 @@ public:
     void SetActiveScene(int scene);
     /// Name of a scene.
     const std::string& SceneName(int scene) const;
+    /// Number of scene slots (loaded or not).
+    int SceneCount() const { return static_cast<int>(scenes_.size()); }
+    /// True while the scene is loaded.
+    bool IsSceneLoaded(int scene) const {
+        return scene >= 0 && scene < SceneCount() && scenes_[static_cast<std::size_t>(scene)].loaded;
+    }
     /// Destroys every root of a scene and forgets it.
     void UnloadScene(int scene);
     /// Keeps a root object alive across scene unloads.
     void DontDestroyOnLoad(GameObject* root);
+
+    // ---- layers ----
+    /// The index of a named layer; a new name gets the next free index (up to 31).
+    int NameToLayer(std::string_view name);
+    /// The name of a layer index, or empty.
+    std::string LayerToName(int layer) const;
+    /// Bit mask of the named layers, for physics queries.
+    int GetMask(std::initializer_list<std::string_view> names);
 
     // ---- application events ----
     /// The app went to the background (true) or came back (false).
@@ -181,6 +211,7 @@ private:
     std::vector<Component*> components_;  // update order; null where removed this frame
     std::vector<Pending> pending_;
     std::vector<SceneSlot> scenes_;
+    std::vector<std::string> layerNames_{"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
     int activeScene_ = 0;
     std::uint64_t nextOrder_ = 0;
     bool inFrame_ = false;

@@ -152,4 +152,35 @@ Result<void> FieldCodec<Color>::Read(const Json& j, Color& v, LoadContext& ctx) 
     return r;
 }
 
+bool MethodBinding::Invoke() const {
+    GameObject* go = target.get();
+    if (!go) return false;
+    for (const auto& c : go->components()) {
+        const ClassInfo* info = c->classInfo();
+        if (!info || (!component.empty() && info->name != component)) continue;
+        if (info->Invoke(*c, method, arg)) return true;
+    }
+    return false;
+}
+
+Result<void> FieldCodec<MethodBinding>::Read(const Json& j, MethodBinding& v, LoadContext& ctx) {
+    if (!j.is_object() || !j.contains("method") || !j["method"].is_string())
+        return ctx.Fail("expected {\"target\": path, \"method\": \"Class.Method\"}, got " + j.dump());
+    const std::string m = j["method"].get<std::string>();
+    const auto dot = m.find('.');
+    v.component = dot == std::string::npos ? std::string() : m.substr(0, dot);
+    v.method = dot == std::string::npos ? m : m.substr(dot + 1);
+    v.arg = {};
+    if (j.contains("arg")) {
+        const Json& a = j["arg"];
+        if (a.is_number_integer()) v.arg = a.get<int>();
+        else if (a.is_number()) v.arg = a.get<float>();
+        else if (a.is_boolean()) v.arg = a.get<bool>();
+        else if (a.is_string()) v.arg = a.get<std::string>();
+        else return ctx.Fail("bad argument " + a.dump());
+    }
+    Json ref = {{"ref", j.value("target", std::string("."))}};
+    return FieldCodec<Ref<GameObject>>::Read(ref, v.target, ctx);
+}
+
 }  // namespace fern

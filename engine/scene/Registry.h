@@ -102,8 +102,9 @@ public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
     /// A field settable from scenes and prefabs under `name`.
-    template <typename F>
-    ClassBuilder& Field(const char* name, F T::*member) {
+    template <typename F, typename C>
+    ClassBuilder& Field(const char* name, F C::*member) {
+        static_assert(std::is_base_of_v<C, T>, "the field must belong to the class or a base");
         static_assert(HasFieldCodec<F>, "no FieldCodec for this field type");
         info_.fields[name] = [member](Component& c, const Json& j, LoadContext& ctx) {
             return FieldCodec<F>::Read(j, static_cast<T&>(c).*member, ctx);
@@ -116,13 +117,15 @@ public:
         return *this;
     }
     /// A method that animation events, buttons and messages may call by name.
-    template <typename R>
-    ClassBuilder& Method(const char* name, R (T::*fn)()) {
+    template <typename R, typename C>
+    ClassBuilder& Method(const char* name, R (C::*fn)()) {
+        static_assert(std::is_base_of_v<C, T>, "the method must belong to the class or a base");
         info_.methods[name] = [fn](Component& c, const MethodArg&) { (static_cast<T&>(c).*fn)(); };
         return *this;
     }
-    template <typename R, typename A>
-    ClassBuilder& Method(const char* name, R (T::*fn)(A)) {
+    template <typename R, typename C, typename A>
+    ClassBuilder& Method(const char* name, R (C::*fn)(A)) {
+        static_assert(std::is_base_of_v<C, T>, "the method must belong to the class or a base");
         using Arg = std::remove_cvref_t<A>;
         info_.methods[name] = [fn](Component& c, const MethodArg& arg) {
             (static_cast<T&>(c).*fn)(ArgAs<Arg>(arg));
@@ -290,6 +293,26 @@ struct FieldCodec<Ref<T>> {
     }
     static void Remap(Ref<T>& v, const std::function<Object*(Object*)>& m) {
         if (T* cur = v.get()) v = Ref<T>(static_cast<T*>(m(cur)));
+    }
+};
+
+/// A call bound with the scene: a button press or a callback list. `target` names an object;
+/// `method` is "Class.Method" (or just "Method": the first component of the target that has it).
+struct MethodBinding {
+    Ref<GameObject> target;
+    std::string component;
+    std::string method;
+    MethodArg arg;
+    /// Calls the method; false (and nothing happens) when the target or method is missing.
+    bool Invoke() const;
+};
+
+template <>
+struct FieldCodec<MethodBinding> {
+    /// {"target": "path", "method": "Class.Method", "arg": value}
+    static Result<void> Read(const Json& j, MethodBinding& v, LoadContext& ctx);
+    static void Remap(MethodBinding& v, const std::function<Object*(Object*)>& m) {
+        FieldCodec<Ref<GameObject>>::Remap(v.target, m);
     }
 };
 

@@ -1,0 +1,317 @@
+#include "engine/render/Render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine/Engine.h"
+
+namespace fern {
+
+void NullRenderer::Begin(const Screen& s, Color clear) {
+    commands.clear();
+    screen = s;
+    clearColor = clear;
+}
+
+std::vector<const DrawCommand*> NullRenderer::For(std::string_view object) const {
+    std::vector<const DrawCommand*> out;
+    for (const auto& c : commands)
+        if (c.object == object) out.push_back(&c);
+    return out;
+}
+
+int SortingLayers::Order(std::string_view name) const {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return 0;
+}
+
+// ---- Renderer ----
+
+void Renderer::OnEnable() { engine().graphics.Add(this); }
+void Renderer::OnDisable() { engine().graphics.Remove(this); }
+
+void Graphics::Remove(Renderer* r) { std::erase(live_, r); }
+
+namespace {
+struct Item {
+    const Renderer* r;
+    int layer;
+    float z;
+    std::uint64_t order;
+};
+
+float AngleOf(const Transform::Matrix& m) { return std::atan2(m.b, m.a) * kRad2Deg; }
+Vector2 ScaleOf(const Transform::Matrix& m) {
+    const float det = m.a * m.d - m.b * m.c;
+    const float sx = std::sqrt(m.a * m.a + m.b * m.b);
+    return {sx, sx > 0 ? det / sx : 0};
+}
+}  // namespace
+
+std::vector<DrawCommand> Graphics::BuildFrame() const {
+    std::vector<DrawCommand> out;
+    const Camera* cam = Camera::main(engine_);
+    if (cam) {
+        const Renderer::View view = cam->MakeView();
+        std::vector<Item> items;
+        items.reserve(live_.size());
+        for (const Renderer* r : live_) {
+            if (!r->isActiveAndEnabled()) continue;
+            items.push_back({r, sortingLayers.Order(r->sortingLayerName), r->transform()->position().z, r->id().Packed()});
+        }
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            if (a.layer != b.layer) return a.layer < b.layer;
+            if (a.r->sortingOrder != b.r->sortingOrder) return a.r->sortingOrder < b.r->sortingOrder;
+            if (a.z != b.z) return a.z > b.z;
+            return false;
+        });
+        for (const Item& it : items) {
+            const std::size_t before = out.size();
+            it.r->Collect(view, out);
+            for (std::size_t i = before; i < out.size(); ++i) {
+                out[i].object = it.r->gameObject()->name;
+                out[i].layerOrder = it.layer;
+                out[i].sortingOrder = it.r->sortingOrder;
+            }
+        }
+    }
+    for (const auto& overlay : overlays) overlay(out);
+    return out;
+}
+
+void Graphics::DrawFrame() {
+    if (!renderer) return;
+    const Camera* cam = Camera::main(engine_);
+    renderer->Begin(screen, cam ? cam->backgroundColor : Color::black());
+    for (const auto& c : BuildFrame()) renderer->Draw(c);
+    renderer->End();
+}
+
+// ---- SpriteRenderer ----
+
+void SpriteRenderer::Collect(const View& view, std::vector<DrawCommand>& out) const {
+    if (!sprite || color.a <= 0) return;
+    const Transform::Matrix m = transform()->LocalToWorld();
+    const Vector2 scale = ScaleOf(m);
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Sprite;
+    c.sprite = sprite;
+    const int tiles = std::max(1, sprite->sheetColumns * sprite->sheetRows);
+    Vector2 size = sprite->size;
+    if (tiles > 1) {
+        const int f = std::clamp(sheetFrame, 0, tiles - 1);
+        const float w = 1.0f / static_cast<float>(sprite->sheetColumns), h = 1.0f / static_cast<float>(sprite->sheetRows);
+        c.uv = {static_cast<float>(f % sprite->sheetColumns) * w, static_cast<float>(f / sprite->sheetColumns) * h, w, h};
+        size = {size.x * w, size.y * h};
+    }
+    // The pivot offset in world units, then to screen.
+    const Vector3 pivotOffset{(0.5f - sprite->pivot.x) * size.x, (0.5f - sprite->pivot.y) * size.y, 0};
+    c.center = view.ToScreen(m.Apply(pivotOffset));
+    c.size = {std::fabs(size.x * scale.x) * view.unitsToPixels, std::fabs(size.y * scale.y) * view.unitsToPixels};
+    c.rotation = AngleOf(m);
+    c.flipX = flipX != (scale.x < 0);
+    c.flipY = flipY != (scale.y < 0);
+    c.color = color;
+    out.push_back(std::move(c));
+}
+
+void SpriteRenderer::Register(TypeRegistry& types) {
+    types.Register<SpriteRenderer>("SpriteRenderer")
+        .Field("sprite", &SpriteRenderer::sprite)
+        .Field("color", &SpriteRenderer::color)
+        .Field("flipX", &SpriteRenderer::flipX)
+        .Field("flipY", &SpriteRenderer::flipY)
+        .Field("sheetFrame", &SpriteRenderer::sheetFrame)
+        .Field("sortingLayerName", &SpriteRenderer::sortingLayerName)
+        .Field("sortingOrder", &SpriteRenderer::sortingOrder);
+}
+
+// ---- LineRenderer ----
+
+void LineRenderer::SetPosition(int i, Vector3 p) {
+    if (i >= 0 && i < positionCount()) positions[static_cast<std::size_t>(i)] = p;
+}
+
+Vector3 LineRenderer::GetPosition(int i) const {
+    if (i >= 0 && i < positionCount()) return positions[static_cast<std::size_t>(i)];
+    return {};
+}
+
+void LineRenderer::Collect(const View& view, std::vector<DrawCommand>& out) const {
+    if (positions.size() < 2) return;
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Line;
+    const Transform::Matrix m = transform()->LocalToWorld();
+    for (const Vector3& p : positions) c.points.push_back(view.ToScreen(useWorldSpace ? p : m.Apply(p)));
+    c.width = (startWidth + endWidth) * 0.5f * view.unitsToPixels;
+    c.color = startColor;
+    c.endColor = endColor;
+    out.push_back(std::move(c));
+}
+
+void LineRenderer::Register(TypeRegistry& types) {
+    types.Register<LineRenderer>("LineRenderer")
+        .Field("positions", &LineRenderer::positions)
+        .Field("startWidth", &LineRenderer::startWidth)
+        .Field("endWidth", &LineRenderer::endWidth)
+        .Field("startColor", &LineRenderer::startColor)
+        .Field("endColor", &LineRenderer::endColor)
+        .Field("useWorldSpace", &LineRenderer::useWorldSpace)
+        .Field("sortingLayerName", &LineRenderer::sortingLayerName)
+        .Field("sortingOrder", &LineRenderer::sortingOrder);
+}
+
+// ---- ParticleSystem ----
+
+void ParticleSystem::Start() {
+    if (playOnAwake) Play();
+}
+
+void ParticleSystem::Play() {
+    playing_ = true;
+    elapsed_ = 0;
+    emitDebt_ = 0;
+    Emit(burstCount);
+}
+
+void ParticleSystem::Stop() { playing_ = false; }
+
+void ParticleSystem::Clear() {
+    playing_ = false;
+    particles_.clear();
+}
+
+void ParticleSystem::Emit(int n) {
+    Random& rnd = engine().random;
+    const Vector3 origin = transform()->position();
+    const int tiles = sprite ? std::max(1, sprite->sheetColumns * sprite->sheetRows) : 1;
+    for (int i = 0; i < n; ++i) {
+        Particle p;
+        p.pos = origin;
+        const Vector2 dir = rnd.insideUnitCircle();
+        const float len = dir.Magnitude();
+        const Vector2 unit = len > 1e-4f ? dir / len : Vector2{0, 1};
+        const float speed = rnd.Range(startSpeedMin, startSpeedMax);
+        p.vel = {unit.x * speed, unit.y * speed, 0};
+        p.life = rnd.Range(startLifetimeMin, startLifetimeMax);
+        p.size = rnd.Range(startSizeMin, startSizeMax);
+        p.rot = rnd.Range(0.0f, 360.0f);
+        p.frame = sheetFrame >= 0 ? std::min(sheetFrame, tiles - 1) : rnd.Range(0, tiles);
+        particles_.push_back(p);
+    }
+}
+
+void ParticleSystem::EngineAnimate(float dt, float) {
+    if (dt <= 0) return;
+    for (auto& p : particles_) {
+        p.age += dt;
+        p.vel.y -= 9.81f * gravityModifier * dt;
+        p.pos += p.vel * dt;
+        p.rot += rotationSpeed * dt;
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+    if (!playing_) return;
+    elapsed_ += dt;
+    if (emissionRate > 0) {
+        emitDebt_ += emissionRate * dt;
+        const int n = static_cast<int>(emitDebt_);
+        emitDebt_ -= static_cast<float>(n);
+        Emit(n);
+    }
+    if (elapsed_ >= duration) {
+        if (loop) {
+            elapsed_ = 0;
+            Emit(burstCount);
+        } else if (emissionRate <= 0) {
+            playing_ = false;
+        }
+    }
+}
+
+void ParticleSystem::Collect(const View& view, std::vector<DrawCommand>& out) const {
+    if (!sprite) return;
+    const int cols = std::max(1, sprite->sheetColumns), rows = std::max(1, sprite->sheetRows);
+    const float w = 1.0f / static_cast<float>(cols), h = 1.0f / static_cast<float>(rows);
+    for (const auto& p : particles_) {
+        DrawCommand c;
+        c.kind = DrawCommand::Kind::Sprite;
+        c.sprite = sprite;
+        c.uv = {static_cast<float>(p.frame % cols) * w, static_cast<float>(p.frame / cols) * h, w, h};
+        c.center = view.ToScreen(p.pos);
+        c.size = {p.size * view.unitsToPixels, p.size * view.unitsToPixels};
+        c.rotation = p.rot;
+        c.color = startColor;
+        if (fadeOut) c.color.a *= 1.0f - std::clamp(p.age / p.life, 0.0f, 1.0f);
+        out.push_back(std::move(c));
+    }
+}
+
+void ParticleSystem::Register(TypeRegistry& types) {
+    types.Register<ParticleSystem>("ParticleSystem")
+        .Field("sprite", &ParticleSystem::sprite)
+        .Field("startColor", &ParticleSystem::startColor)
+        .Field("startLifetimeMin", &ParticleSystem::startLifetimeMin)
+        .Field("startLifetimeMax", &ParticleSystem::startLifetimeMax)
+        .Field("startSpeedMin", &ParticleSystem::startSpeedMin)
+        .Field("startSpeedMax", &ParticleSystem::startSpeedMax)
+        .Field("startSizeMin", &ParticleSystem::startSizeMin)
+        .Field("startSizeMax", &ParticleSystem::startSizeMax)
+        .Field("gravityModifier", &ParticleSystem::gravityModifier)
+        .Field("burstCount", &ParticleSystem::burstCount)
+        .Field("emissionRate", &ParticleSystem::emissionRate)
+        .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Field("loop", &ParticleSystem::loop)
+        .Field("duration", &ParticleSystem::duration)
+        .Field("sheetFrame", &ParticleSystem::sheetFrame)
+        .Field("fadeOut", &ParticleSystem::fadeOut)
+        .Field("rotationSpeed", &ParticleSystem::rotationSpeed)
+        .Field("sortingLayerName", &ParticleSystem::sortingLayerName)
+        .Field("sortingOrder", &ParticleSystem::sortingOrder)
+        .Method("Play", &ParticleSystem::Play)
+        .Method("Stop", &ParticleSystem::Stop);
+}
+
+// ---- Camera ----
+
+Renderer::View Camera::MakeView() const {
+    const Screen& s = engine().graphics.screen;
+    Renderer::View v;
+    const Vector3 p = transform()->position();
+    v.cameraPos = {p.x, p.y};
+    v.unitsToPixels = orthographicSize > 0 ? static_cast<float>(s.height) / (2.0f * orthographicSize) : 1.0f;
+    v.screenCenter = {static_cast<float>(s.width) * 0.5f, static_cast<float>(s.height) * 0.5f};
+    return v;
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector2 screen) const {
+    const Renderer::View v = MakeView();
+    const float sy = static_cast<float>(engine().graphics.screen.height) - screen.y;  // to top-left origin
+    return {v.cameraPos.x + (screen.x - v.screenCenter.x) / v.unitsToPixels,
+            v.cameraPos.y - (sy - v.screenCenter.y) / v.unitsToPixels, 0};
+}
+
+Vector2 Camera::WorldToScreenPoint(Vector3 world) const {
+    const Renderer::View v = MakeView();
+    const Vector2 top = v.ToScreen(world);
+    return {top.x, static_cast<float>(engine().graphics.screen.height) - top.y};
+}
+
+Camera* Camera::main(const Engine& engine) {
+    Camera* best = nullptr;
+    for (GameObject* go : engine.FindGameObjectsWithTag("MainCamera")) {
+        if (!go->activeInHierarchy()) continue;
+        Camera* c = go->GetComponent<Camera>();
+        if (c && c->enabled() && (!best || c->depth > best->depth)) best = c;
+    }
+    return best;
+}
+
+void Camera::Register(TypeRegistry& types) {
+    types.Register<Camera>("Camera")
+        .Field("orthographicSize", &Camera::orthographicSize)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("depth", &Camera::depth);
+}
+
+}  // namespace fern

@@ -1,0 +1,384 @@
+#include "engine/resources/Resources.h"
+
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "engine/engine/Engine.h"
+
+namespace fern {
+
+namespace {
+
+std::optional<std::string> ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Width and height of an SVG in px, from its root element's attributes (or viewBox).
+Vector2 SvgSize(const std::string& text) {
+    const auto start = text.find("<svg");
+    if (start == std::string::npos) return {100, 100};
+    const auto end = text.find('>', start);
+    const std::string head = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    auto attr = [&](const char* name) -> float {
+        const std::regex re(std::string("\\s") + name + "\\s*=\\s*\"\\s*([0-9.]+)");
+        std::smatch m;
+        if (std::regex_search(head, m, re)) return std::stof(m[1].str());
+        return 0;
+    };
+    float w = attr("width"), h = attr("height");
+    if (w <= 0 || h <= 0) {
+        const std::regex vb("viewBox\\s*=\\s*\"\\s*[-0-9.]+[ ,]+[-0-9.]+[ ,]+([0-9.]+)[ ,]+([0-9.]+)");
+        std::smatch m;
+        if (std::regex_search(head, m, vb)) {
+            w = std::stof(m[1].str());
+            h = std::stof(m[2].str());
+        }
+    }
+    if (w <= 0 || h <= 0) return {100, 100};
+    return {w, h};
+}
+
+// Seconds of audio in a PCM WAV file; 0 when the header cannot be read.
+float WavLength(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    char riff[12];
+    if (!in.read(riff, 12) || std::string(riff, 4) != "RIFF" || std::string(riff + 8, 4) != "WAVE") return 0;
+    std::uint32_t byteRate = 0;
+    char hdr[8];
+    while (in.read(hdr, 8)) {
+        const std::string id(hdr, 4);
+        std::uint32_t size = static_cast<unsigned char>(hdr[4]) | (static_cast<unsigned char>(hdr[5]) << 8) |
+                             (static_cast<unsigned char>(hdr[6]) << 16) |
+                             (static_cast<std::uint32_t>(static_cast<unsigned char>(hdr[7])) << 24);
+        if (id == "fmt ") {
+            char fmt[16];
+            if (size < 16 || !in.read(fmt, 16)) return 0;
+            byteRate = static_cast<unsigned char>(fmt[8]) | (static_cast<unsigned char>(fmt[9]) << 8) |
+                       (static_cast<unsigned char>(fmt[10]) << 16) |
+                       (static_cast<std::uint32_t>(static_cast<unsigned char>(fmt[11])) << 24);
+            in.seekg(size - 16, std::ios::cur);
+        } else if (id == "data") {
+            return byteRate ? static_cast<float>(size) / static_cast<float>(byteRate) : 0;
+        } else {
+            in.seekg(size + (size & 1), std::ios::cur);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+Resources::Resources(Engine& engine) : engine_(engine) {
+    roots.emplace_back(FERN_ASSET_DIR);
+    roots.emplace_back(FERN_GEN_ASSET_DIR);
+}
+
+std::filesystem::path Resources::Locate(std::string_view path, std::initializer_list<const char*> extensions) const {
+    std::string lowered(path);
+    const auto slash = lowered.find('/');
+    for (std::size_t i = 0; i < std::min(slash, lowered.size()); ++i)
+        lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[i])));
+    for (const auto& root : roots)
+        for (const char* ext : extensions)
+            for (const std::string& p : {std::string(path), lowered}) {
+                std::filesystem::path candidate = root / (p + ext);
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+            }
+    return {};
+}
+
+Result<std::string> Resources::LoadText(std::string_view path) const {
+    const auto file = Locate(path, {".txt", ""});
+    if (file.empty()) return Error{"no resource '" + std::string(path) + "'"};
+    auto text = ReadFile(file);
+    if (!text) return Error{file.string() + ": cannot be read"};
+    return *text;
+}
+
+Result<const Json*> Resources::LoadJson(std::string_view path) {
+    if (auto it = json_.find(path); it != json_.end()) return it->second.get();
+    const auto file = Locate(path, {".json"});
+    if (file.empty()) return Error{"no resource '" + std::string(path) + "'"};
+    auto text = ReadFile(file);
+    if (!text) return Error{file.string() + ": cannot be read"};
+    Json j = Json::parse(*text, nullptr, false, true);
+    if (j.is_discarded()) return Error{file.string() + ": not valid JSON"};
+    auto owned = std::make_unique<Json>(std::move(j));
+    const Json* raw = owned.get();
+    json_.emplace(std::string(path), std::move(owned));
+    return raw;
+}
+
+SpriteRef Resources::LoadSprite(std::string_view path) {
+    if (auto it = sprites_.find(path); it != sprites_.end()) return it->second.get();
+    const auto file = Locate(path, {".svg"});
+    if (file.empty()) {
+        engine_.log.Warning("no sprite '" + std::string(path) + "'");
+        sprites_.emplace(std::string(path), nullptr);
+        return nullptr;
+    }
+    auto sprite = std::make_unique<Sprite>();
+    sprite->name = std::string(path);
+    sprite->file = file.string();
+    const Vector2 px = SvgSize(ReadFile(file).value_or(""));
+    sprite->size = px / 100.0f;
+    if (sprite->name.find("sheet") != std::string::npos && px.y > 0 && px.x > px.y) {
+        sprite->sheetColumns = std::max(1, static_cast<int>(std::lround(px.x / px.y)));
+    }
+    SpriteRef raw = sprite.get();
+    sprites_.emplace(std::string(path), std::move(sprite));
+    return raw;
+}
+
+ClipRef Resources::LoadClip(std::string_view path) {
+    if (auto it = clips_.find(path); it != clips_.end()) return it->second.get();
+    const auto file = Locate(path, {".wav"});
+    if (file.empty()) {
+        engine_.log.Warning("no sound '" + std::string(path) + "'");
+        clips_.emplace(std::string(path), nullptr);
+        return nullptr;
+    }
+    auto clip = std::make_unique<AudioClip>();
+    clip->name = std::string(path);
+    clip->file = file.string();
+    clip->length = WavLength(file);
+    ClipRef raw = clip.get();
+    clips_.emplace(std::string(path), std::move(clip));
+    return raw;
+}
+
+Result<const PrefabAsset*> Resources::LoadPrefab(std::string_view path) {
+    if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second.get();
+    auto json = LoadJson(path);
+    if (!json.ok()) return json.error();
+    auto asset = std::make_unique<PrefabAsset>();
+    asset->path = std::string(path);
+    asset->file = Locate(path, {".json"}).string();
+    asset->tree = **json;
+    const PrefabAsset* raw = asset.get();
+    prefabs_.emplace(std::string(path), std::move(asset));
+    return raw;
+}
+
+Result<void> Resources::ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx, bool allowExisting) {
+    if (!comp.is_object() || !comp.contains("type") || !comp["type"].is_string())
+        return ctx.Fail("a component needs a \"type\"");
+    const std::string type = comp["type"].get<std::string>();
+    const ClassInfo* info = engine_.types.Find(type);
+    if (!info) return ctx.Fail("unknown component class '" + type + "'");
+    Component* target = nullptr;
+    if (allowExisting)
+        for (const auto& c : go.components())
+            if (c->classInfo() == info) {
+                target = c.get();
+                break;
+            }
+    if (!target) {
+        if (!info->factory) return ctx.Fail("class '" + type + "' cannot be created from a scene");
+        target = go.AddComponent(info->factory());
+    }
+    for (auto it = comp.begin(); it != comp.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "type") continue;
+        if (key == "enabled") {
+            if (!it->is_boolean()) return ctx.Fail("\"enabled\" must be true or false");
+            target->SetEnabled(it->get<bool>());
+            continue;
+        }
+        auto f = info->fields.find(key);
+        if (f == info->fields.end()) return ctx.Fail("class '" + type + "' has no field '" + key + "'");
+        auto r = f->second(*target, *it, ctx);
+        if (!r.ok()) return Error{r.error().message + " (field '" + key + "' of " + type + ")"};
+    }
+    return Ok();
+}
+
+Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, LoadContext& ctx) {
+    if (!node.is_object()) return ctx.Fail("an object must be a JSON object");
+    const std::string savedPath = ctx.objectPath;
+    const std::string name = node.value("name", std::string("GameObject"));
+    ctx.objectPath = savedPath.empty() ? name : savedPath + "/" + name;
+    GameObject* go = nullptr;
+    if (node.contains("prefab")) {
+        if (!node["prefab"].is_string()) return ctx.Fail("\"prefab\" must be a resource path");
+        if (depth_ > 16) return ctx.Fail("prefabs nest too deeply (a prefab includes itself?)");
+        auto prefab = LoadPrefab(node["prefab"].get<std::string>());
+        if (!prefab.ok()) return ctx.Fail(prefab.error().message);
+        LoadContext inner(engine_, (*prefab)->file);
+        ++depth_;
+        auto built = BuildNode((*prefab)->tree, parent, inner);
+        --depth_;
+        if (!built.ok()) return built;
+        go = *built;
+        inner.root = go;
+        inner.RunDeferred();
+        if (node.contains("name")) go->name = name;
+    } else {
+        go = engine_.CreateDeferred(name, parent);
+    }
+    if (!ctx.root) ctx.root = go;
+    Transform* t = go->transform();
+    if (node.contains("active")) go->SetActive(node["active"].get<bool>());
+    if (node.contains("tag")) go->tag = node["tag"].get<std::string>();
+    if (node.contains("layer")) {
+        const Json& l = node["layer"];
+        go->layer = l.is_number_integer() ? l.get<int>() : engine_.NameToLayer(l.get<std::string>());
+    }
+    if (node.contains("position")) {
+        auto r = FieldCodec<Vector3>::Read(node["position"], t->localPosition, ctx);
+        if (!r.ok()) return r.error();
+    }
+    if (node.contains("rotation")) {
+        auto r = FieldCodec<float>::Read(node["rotation"], t->localRotation, ctx);
+        if (!r.ok()) return r.error();
+    }
+    if (node.contains("scale")) {
+        if (node["scale"].is_number()) {
+            const float s = node["scale"].get<float>();
+            t->localScale = {s, s, s};
+        } else {
+            auto r = FieldCodec<Vector3>::Read(node["scale"], t->localScale, ctx);
+            if (!r.ok()) return r.error();
+        }
+    }
+    if (node.contains("components")) {
+        for (const Json& comp : node["components"]) {
+            auto r = ApplyComponent(*go, comp, ctx, false);
+            if (!r.ok()) return r.error();
+        }
+    }
+    if (node.contains("children")) {
+        for (const Json& child : node["children"]) {
+            auto r = BuildNode(child, t, ctx);
+            if (!r.ok()) return r;
+        }
+    }
+    if (node.contains("override")) {
+        for (const Json& o : node["override"]) {
+            const std::string path = o.value("path", std::string());
+            Transform* at = path.empty() ? t : t->Find(path);
+            if (!at) return ctx.Fail("override: no child '" + path + "'");
+            auto r = ApplyComponent(*at->gameObject(), o, ctx, true);
+            if (!r.ok()) return r.error();
+        }
+    }
+    ctx.objectPath = savedPath;
+    return go;
+}
+
+Result<GameObject*> Resources::Instantiate(const PrefabAsset& prefab, Transform* parent) {
+    LoadContext ctx(engine_, prefab.file);
+    auto built = BuildNode(prefab.tree, parent, ctx);
+    if (!built.ok()) {
+        if (ctx.root) engine_.Destroy(ctx.root);
+        return built.error();
+    }
+    ctx.root = *built;
+    ctx.RunDeferred();
+    engine_.Awaken(*built);
+    return *built;
+}
+
+GameObject* Resources::Instantiate(const Template& t, Transform* parent) {
+    if (t.prefab) {
+        auto r = Instantiate(*t.prefab, parent);
+        if (!r.ok()) {
+            engine_.log.Error(r.error().message);
+            return nullptr;
+        }
+        return *r;
+    }
+    if (GameObject* o = t.object.get()) return engine_.Instantiate(*o, parent);
+    return nullptr;
+}
+
+GameObject* Resources::Instantiate(const Template& t, Vector3 position, Transform* parent) {
+    GameObject* go = Instantiate(t, parent);
+    if (go) go->transform()->SetPosition(position);
+    return go;
+}
+
+Result<int> Resources::LoadScene(std::string_view name, bool additive) {
+    const std::string path = "scenes/" + std::string(name);
+    auto json = LoadJson(path);
+    if (!json.ok()) return json.error();
+    const Json& doc = **json;
+    const std::string file = Locate(path, {".json"}).string();
+    if (!doc.is_object() || !doc.contains("roots") || !doc["roots"].is_array())
+        return Error{file + ": a scene needs a \"roots\" list"};
+    if (!additive)
+        for (int i = 0; i < engine_.SceneCount(); ++i)
+            if (engine_.IsSceneLoaded(i)) engine_.UnloadScene(i);
+    const int previous = engine_.activeScene();
+    const int scene = engine_.BeginScene(std::string(name));
+    LoadContext ctx(engine_, file);
+    std::vector<GameObject*> built;
+    for (const Json& node : doc["roots"]) {
+        ctx.root = nullptr;
+        ctx.objectPath.clear();
+        auto r = BuildNode(node, nullptr, ctx);
+        if (!r.ok()) {
+            for (GameObject* g : built) engine_.Destroy(g);
+            if (ctx.root) engine_.Destroy(ctx.root);
+            engine_.UnloadScene(scene);
+            engine_.SetActiveScene(previous);
+            return r.error();
+        }
+        built.push_back(*r);
+    }
+    // References in a scene may point at any root: resolve them from the scene's top.
+    ctx.root = nullptr;
+    ctx.RunDeferred();
+    for (GameObject* g : built) engine_.Awaken(g);
+    if (additive) engine_.SetActiveScene(previous);
+    return scene;
+}
+
+// ---- codecs that need the loader ----
+
+Result<void> FieldCodec<SpriteRef>::Read(const Json& j, SpriteRef& v, LoadContext& ctx) {
+    if (j.is_null()) {
+        v = nullptr;
+        return Ok();
+    }
+    if (!j.is_string()) return ctx.Fail("expected a sprite path, got " + j.dump());
+    v = ctx.engine().resources.LoadSprite(j.get<std::string>());
+    if (!v) return ctx.Fail("no sprite '" + j.get<std::string>() + "'");
+    return Ok();
+}
+
+Result<void> FieldCodec<ClipRef>::Read(const Json& j, ClipRef& v, LoadContext& ctx) {
+    if (j.is_null()) {
+        v = nullptr;
+        return Ok();
+    }
+    if (!j.is_string()) return ctx.Fail("expected a sound path, got " + j.dump());
+    v = ctx.engine().resources.LoadClip(j.get<std::string>());
+    if (!v) ctx.Warn("no sound '" + j.get<std::string>() + "'");  // a missing sound is not fatal
+    return Ok();
+}
+
+Result<void> FieldCodec<Template>::Read(const Json& j, Template& v, LoadContext& ctx) {
+    v = {};
+    if (j.is_null()) return Ok();
+    std::string prefab;
+    if (j.is_string()) prefab = j.get<std::string>();
+    else if (j.is_object() && j.contains("prefab") && j["prefab"].is_string()) prefab = j["prefab"].get<std::string>();
+    if (!prefab.empty()) {
+        auto p = ctx.engine().resources.LoadPrefab(prefab);
+        if (!p.ok()) return ctx.Fail(p.error().message);
+        v.prefab = *p;
+        return Ok();
+    }
+    if (j.is_object() && j.contains("ref")) return FieldCodec<Ref<GameObject>>::Read(j, v.object, ctx);
+    return ctx.Fail("expected a prefab path or {\"ref\": path}, got " + j.dump());
+}
+
+}  // namespace fern

@@ -1,0 +1,100 @@
+// Resources: the asset folders — level texts, sprites, sound clips, JSON prefabs and scenes —
+// and the builder that turns a JSON object tree into game objects.
+// What it is for: `LoadText("Levels/57")` reads assets/Levels/57.txt; prefabs and scenes are
+// JSON trees of objects with their components' field values and bindings.
+// What it does not do: no decoding of images or sounds (backends do that from the file
+// paths); no writing.
+// Depends on: engine/scene, engine/render (sprites), engine/audio (clips), nlohmann-json.
+//
+// Object tree format (one node):
+//   {"name": "Item", "active": true, "tag": "Item", "layer": "Item",
+//    "position": [x, y, z], "rotation": deg, "scale": [x, y, z],
+//    "prefab": "Prefabs/Other",        // optional: this node is an instance of another prefab
+//    "components": [{"type": "SpriteRenderer", "enabled": true, "<field>": value, ...}],
+//    "override": [{"path": "Child/Path", "type": "Class", "<field>": value}],  // prefab instances
+//    "children": [node, ...]}
+// A scene file is {"roots": [node, ...]}. Resource paths look up <root>/<path>.<ext> in each
+// asset root, then the same with the first folder name in lower case.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/base/Base.h"
+#include "engine/render/Render.h"
+#include "engine/scene/Registry.h"
+
+namespace fern {
+
+/// A parsed prefab file, cached for the engine's life.
+struct PrefabAsset {
+    std::string path;  ///< resource path, e.g. "Prefabs/StripeEffect"
+    std::string file;  ///< file it was read from
+    Json tree;
+};
+
+/// An object template set with the scene: a prefab asset or a live object to copy.
+struct Template {
+    const PrefabAsset* prefab = nullptr;
+    Ref<GameObject> object;
+    explicit operator bool() const { return prefab != nullptr || static_cast<bool>(object); }
+};
+
+class Resources {
+public:
+    explicit Resources(Engine& engine);
+    /// Asset folders searched in order (the source assets, then generated ones).
+    std::vector<std::filesystem::path> roots;
+
+    /// The text of a resource ("Levels/57" -> Levels/57.txt). Error names the path.
+    Result<std::string> LoadText(std::string_view path) const;
+    /// The parsed JSON of a resource (".json"), cached.
+    Result<const Json*> LoadJson(std::string_view path);
+    /// A sprite ("sprites/pieces/item_0" -> .svg); null (and a log line) when missing.
+    SpriteRef LoadSprite(std::string_view path);
+    /// A sound clip ("sounds/pops_0" -> .wav); null (and a log line) when missing.
+    ClipRef LoadClip(std::string_view path);
+    /// A prefab ("Prefabs/StripeEffect" -> .json), cached.
+    Result<const PrefabAsset*> LoadPrefab(std::string_view path);
+    /// Full path of an existing resource file with one of the extensions, or empty.
+    std::filesystem::path Locate(std::string_view path, std::initializer_list<const char*> extensions) const;
+
+    /// Builds an object tree from a prefab under `parent` and runs its lifecycle.
+    /// A failure (unknown class or field, bad value) names the file and object; nothing of a
+    /// failed build stays in the scene.
+    Result<GameObject*> Instantiate(const PrefabAsset& prefab, Transform* parent = nullptr);
+    /// Builds from a template (prefab or live object); null when the template is empty or
+    /// the build failed (logged).
+    GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
+    /// Same, placed at a world position.
+    GameObject* Instantiate(const Template& t, Vector3 position, Transform* parent = nullptr);
+    /// Loads "scenes/<name>.json". Alone: every other scene is unloaded first (objects kept
+    /// with DontDestroyOnLoad survive). Additive: on top. Returns the scene index.
+    Result<int> LoadScene(std::string_view name, bool additive = false);
+    /// Builds one node (and its subtree) without running the lifecycle; for the loaders.
+    Result<GameObject*> BuildNode(const Json& node, Transform* parent, LoadContext& ctx);
+
+private:
+    Result<void> ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx, bool allowExisting);
+    Engine& engine_;
+    std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+    std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
+    std::map<std::string, std::unique_ptr<PrefabAsset>, std::less<>> prefabs_;
+    std::map<std::string, std::unique_ptr<Json>, std::less<>> json_;
+    int depth_ = 0;  // nested prefab depth, to stop cycles
+};
+
+template <>
+struct FieldCodec<Template> {
+    /// "Prefabs/X", {"prefab": "Prefabs/X"} or {"ref": "path"} (a live object), or null.
+    static Result<void> Read(const Json& j, Template& v, LoadContext& ctx);
+    static void Remap(Template& v, const std::function<Object*(Object*)>& m) {
+        FieldCodec<Ref<GameObject>>::Remap(v.object, m);
+    }
+};
+
+}  // namespace fern
