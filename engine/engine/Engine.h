@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/audio/Audio.h"
@@ -45,6 +46,12 @@
 #include "engine/services/Services.h"
 
 namespace fern {
+
+/// Base of engine modules held by Engine::Module<T>().
+class ModuleBase {
+public:
+    virtual ~ModuleBase() = default;
+};
 
 /// Settings of a new engine (designated initialisers welcome).
 struct EngineConfig {
@@ -159,6 +166,20 @@ public:
     void Quit();
     bool quitRequested = false;
 
+    // ---- engine modules created on first use ----
+    /// The engine's single instance of a module class (animation, tweens, interface, …),
+    /// created on first use with `T(Engine&)`. Lives as long as the engine.
+    template <typename T>
+    T& Module() {
+        const std::type_index key(typeid(T));
+        for (auto& [type, ptr] : modules_)
+            if (type == key) return *static_cast<T*>(ptr.get());
+        auto owned = std::make_unique<T>(*this);
+        T& ref = *owned;
+        modules_.emplace_back(key, std::unique_ptr<ModuleBase>(std::move(owned)));
+        return ref;
+    }
+
     // ---- module hooks: the engine's own systems plug into the frame here ----
     /// Run in phase 1 after input (HTTP delivery, backend polling).
     std::vector<std::function<void()>> frameStartHooks;
@@ -206,6 +227,7 @@ private:
     template <typename Fn>
     void ForEachLive(Fn&& fn);
 
+    std::vector<std::pair<std::type_index, std::unique_ptr<ModuleBase>>> modules_;
     std::vector<std::unique_ptr<GameObject>> owned_;  // every object; index kept in storeIndex_
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;  // update order; null where removed this frame
