@@ -1,0 +1,10 @@
+#include "game/GameTypes.h"
+
+namespace fizz {
+
+void RegisterGameTypes(fern::TypeRegistry& types) {
+    RegisterCommonTypes(types);
+    RegisterBoardTypes(types);
+}
+
+}  // namespace fizz

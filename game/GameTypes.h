@@ -1,0 +1,16 @@
+// The game's component classes, registered with an engine's type registry so scenes and
+// prefabs can create them and bind their methods.
+#pragma once
+
+#include "engine/scene/Registry.h"
+
+namespace fizz {
+
+/// Registers every game component class. Call once per engine, before loading scenes.
+void RegisterGameTypes(fern::TypeRegistry& types);
+
+// One per subsystem folder, each next to the classes it registers.
+void RegisterCommonTypes(fern::TypeRegistry& types);
+void RegisterBoardTypes(fern::TypeRegistry& types);
+
+}  // namespace fizz
