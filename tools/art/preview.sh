@@ -253,7 +253,7 @@ contents=(
   ". so . cb . sd un"
   "I1 I2 . I3 . . x"
 )
-pattern=(3 1 4 0 5 2 1 0 4 2 5 3 0 4 2 1 3 5 4 0 1 2 5 3)
+pattern=(3 1 4 0 5 2 2 0 4 1 5 3 4 2 1 5 3 0 2 4 0 3 1 5 2 0 1 4 3 5 0 2)
 for ((r = 0; r < n; r++)); do
   read -r -a row <<<"${contents[$r]}"
   for ((c = 0; c < n; c++)); do
