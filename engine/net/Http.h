@@ -80,7 +80,9 @@ public:
     static constexpr int kMaxRedirects = 3;
     static constexpr int kWorkerCount = 2;
 
+    /// Starts no thread yet: the workers start with the first request.
     HttpClient();
+    /// Cancels the transfers in flight and joins the workers; undelivered requests stay not done.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

@@ -42,8 +42,12 @@ public:
 /// either inside Show (completeAtOnce) or when the test calls Complete().
 class FakeVideoAds : public IVideoAds {
 public:
+    /// Records the id.
     void Initialize(std::string gameId) override;
+    /// True after SetReady(placement, true).
     bool IsReady(std::string placement) override;
+    /// Records the show; completes it now (completeAtOnce) or on Complete(), at once with Failed if not
+    /// ready.
     void Show(std::string placement, std::function<void(AdResult)> done) override;
 
     /// Makes a placement ready or not (placements start not ready).
@@ -94,7 +98,9 @@ public:
 /// Buying a product that was not passed to Initialize fails with "unknown product".
 class FakePurchases : public IPurchases {
 public:
+    /// Sets the products that can be bought.
     void Initialize(std::vector<std::string> productIds) override;
+    /// Records the attempt; completes it now (completeAtOnce) or on Complete().
     void Buy(std::string productId, std::function<void(PurchaseResult)> done) override;
     /// Reports every product in `restorable`, at once.
     void Restore(std::function<void(PurchaseResult)> done) override;
@@ -132,11 +138,16 @@ private:
 
 /// One analytics parameter; numbers are written as decimal text: {"level", 12}, {"mode", "moves"}.
 struct AnalyticsParam {
+    /// Text as given.
     AnalyticsParam(std::string k, std::string v) : key(std::move(k)), value(std::move(v)) {}
+    /// Text as given.
     AnalyticsParam(std::string k, const char* v) : key(std::move(k)), value(v) {}
+    /// "true" or "false".
     AnalyticsParam(std::string k, bool v) : key(std::move(k)), value(v ? "true" : "false") {}
+    /// Decimal digits.
     template <std::integral T>
     AnalyticsParam(std::string k, T v) : key(std::move(k)), value(std::to_string(v)) {}
+    /// The shortest text that reads back as the same number.
     AnalyticsParam(std::string k, double v);
     std::string key;
     std::string value;
@@ -160,7 +171,9 @@ public:
         std::string name;
         std::map<std::string, std::string> params;
     };
+    /// Keeps the event.
     void CustomEvent(std::string name, std::map<std::string, std::string> params) override;
+    /// Every event so far, in order.
     const std::vector<Event>& Events() const { return events_; }
 
 private:
@@ -175,7 +188,9 @@ class JsonLinesAnalytics : public IAnalytics {
 public:
     /// `log` may be null; when given it must outlive this object.
     JsonLinesAnalytics(std::filesystem::path file, Log* log);
+    /// Appends the event as one line.
     void CustomEvent(std::string name, std::map<std::string, std::string> params) override;
+    /// The file events go to.
     const std::filesystem::path& File() const { return file_; }
 
 private:
@@ -206,8 +221,11 @@ public:
         std::string body;
         double secondsFromNow = 0;
     };
+    /// Keeps the notification, replacing one with the same id.
     void Schedule(std::string id, std::string title, std::string body, double secondsFromNow) override;
+    /// Forgets every notification.
     void CancelAll() override;
+    /// Forgets the notification with this id.
     void Cancel(std::string id) override;
     /// The notifications scheduled and not cancelled.
     const std::vector<Notification>& Scheduled() const { return scheduled_; }
@@ -237,7 +255,9 @@ public:
 /// cannot be started.
 class DesktopUrlOpener : public IUrlOpener {
 public:
+    /// `program` is looked up on PATH unless it contains a slash.
     explicit DesktopUrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
+    /// Checks the address, starts the program and returns once it is running (not when it ends).
     Result<void> Open(const std::string& url) override;
 
 private:
@@ -247,7 +267,9 @@ private:
 /// Opener for tests: applies the same check and records the addresses it would have opened.
 class FakeUrlOpener : public IUrlOpener {
 public:
+    /// Checks the address and records it.
     Result<void> Open(const std::string& url) override;
+    /// Every address that passed the check, in order.
     const std::vector<std::string>& Opened() const { return opened_; }
 
 private:
@@ -272,9 +294,13 @@ public:
 /// Device facts for tests: a portrait phone unless the test sets other values.
 class FakeDeviceInfo : public IDeviceInfo {
 public:
+    /// Returns screenSize.
     Vector2 ScreenSize() override { return screenSize; }
+    /// Returns safeArea.
     Rect SafeArea() override { return safeArea; }
+    /// Returns systemMemoryMB.
     int SystemMemoryMB() override { return systemMemoryMB; }
+    /// Returns dpi.
     float Dpi() override { return dpi; }
 
     Vector2 screenSize{1080, 1920};
