@@ -186,7 +186,7 @@ Result<void> Resources::ApplyComponent(GameObject& go, const Json& comp, LoadCon
     }
     for (auto it = comp.begin(); it != comp.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "type") continue;
+        if (key == "type" || key == "path") continue;
         if (key == "enabled") {
             if (!it->is_boolean()) return ctx.Fail("\"enabled\" must be true or false");
             target->SetEnabled(it->get<bool>());
