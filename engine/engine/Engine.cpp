@@ -41,6 +41,7 @@ Engine::~Engine() {
 void Engine::Register(Object& o) {
     o.engine_ = this;
     o.id_ = objects.Add(&o);
+    o.serial_ = ++nextSerial_;
 }
 
 // ---- objects ----
@@ -300,7 +301,7 @@ std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) co
     std::vector<GameObject*> out;
     for (const auto& o : owned_)
         if (!o->destroying_ && o->tag == tag) out.push_back(o.get());
-    std::sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) { return a->id().Packed() < b->id().Packed(); });
+    std::sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) { return a->serial() < b->serial(); });
     return out;
 }
 

@@ -18,6 +18,7 @@
 // order; components created during a phase are first visited in the next phase.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -105,21 +106,23 @@ public:
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     /// The first active object with this tag, or null.
     GameObject* FindWithTag(std::string_view tag) const;
-    /// The first component of type T on an active object (or any object with includeInactive).
+    /// The oldest component of type T on an active object (or any object with includeInactive).
     template <typename T>
     T* FindObjectOfType(bool includeInactive = false) const {
+        T* best = nullptr;
         for (const auto& o : owned_)
             if (includeInactive || o->activeInHierarchy())
-                if (auto* c = o->GetComponent<T>()) return c;
-        return nullptr;
+                if (auto* c = o->GetComponent<T>(); c && (!best || c->serial() < best->serial())) best = c;
+        return best;
     }
-    /// Every component of type T on active objects (or on any with includeInactive).
+    /// Every component of type T on active objects (or on any with includeInactive), oldest first.
     template <typename T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (const auto& o : owned_)
             if (includeInactive || o->activeInHierarchy())
                 for (auto* c : o->GetComponents<T>()) out.push_back(c);
+        std::sort(out.begin(), out.end(), [](const T* a, const T* b) { return a->serial() < b->serial(); });
         return out;
     }
     /// Root objects in creation order.
@@ -236,6 +239,7 @@ private:
     std::vector<std::string> layerNames_{"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
     int activeScene_ = 0;
     std::uint64_t nextOrder_ = 0;
+    std::uint64_t nextSerial_ = 0;
     bool inFrame_ = false;
 };
 

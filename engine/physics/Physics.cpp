@@ -94,7 +94,7 @@ std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 point, int layerMask
     std::stable_sort(hits.begin(), hits.end(), [](Collider2D* a, Collider2D* b) {
         const float za = a->transform()->position().z, zb = b->transform()->position().z;
         if (za != zb) return za < zb;
-        return a->id().Packed() > b->id().Packed();
+        return a->serial() > b->serial();
     });
     return hits;
 }

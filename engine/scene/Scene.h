@@ -55,6 +55,8 @@ public:
     ObjectId id() const { return id_; }
     /// The engine that owns this object.
     Engine& engine() const { return *engine_; }
+    /// Creation order within its engine (never reused, unlike the table index).
+    std::uint64_t serial() const { return serial_; }
 
 protected:
     Object() = default;
@@ -68,6 +70,7 @@ private:
     friend class Ref;
     ObjectId id_;
     Engine* engine_ = nullptr;
+    std::uint64_t serial_ = 0;
 };
 
 /// The table of live objects of one engine. Refs look their target up here.
