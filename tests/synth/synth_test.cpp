@@ -458,7 +458,7 @@ TEST(SynthMixing, SoftClipBendsLoudSamplesBelowTheCeiling) {
 
 TEST(SynthWav, StereoHeaderAndSampleRounding) {
     // Left: half scale, over full scale, silence; right: negative half, under full scale, tiny.
-    const std::vector<float> frames{0.5f, -0.5f, 1.7f, -3.0f, 0.0f, 0.00001f};
+    const std::vector<float> frames = Interleave({0.5f, 1.7f, 0.0f}, {-0.5f, -3.0f, 0.00001f});
     const std::vector<std::uint8_t> bytes = EncodeWav(frames, 2);
     std::string why;
     const std::optional<Wav> wav = ParseWav(bytes, why);

@@ -327,7 +327,7 @@ Buffer IceCrack() {
 }
 
 Buffer NoMatch() {
-    // A gentle falling third and fourth, like a shrug.
+    // Two gentle falling thirds, like a shrug.
     const Adsr envelope{0.012, 0.2, 0.45, 0.22};
     Buffer out;
     constexpr std::array<int, 3> notes{69, 65, 62};

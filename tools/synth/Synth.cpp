@@ -72,10 +72,6 @@ double DbToGain(double db) {
     return std::pow(10.0, db / 20.0);
 }
 
-double GainToDb(double gain) {
-    return 20.0 * std::log10(gain);
-}
-
 std::uint64_t Random::NextBits() {
     state_ += 0x9e3779b97f4a7c15ULL;
     std::uint64_t z = state_;
@@ -219,22 +215,10 @@ float Resonant::Process(float x) {
     return 0.0f;
 }
 
-Echo::Echo(double delaySeconds, double feedback, double dampingHz)
-    : line_(std::max<std::size_t>(1, SampleCount(delaySeconds)), 0.0f),
-      feedback_(static_cast<float>(feedback)),
-      damping_(dampingHz) {}
-
-float Echo::Process(float x) {
-    const float out = line_[position_];
-    line_[position_] = damping_.Process(x + feedback_ * out);
-    position_ = (position_ + 1) % line_.size();
-    return out;
-}
-
 Reverb::Reverb(double size, double damping)
     : feedback_(static_cast<float>(0.7 + 0.28 * std::clamp(size, 0.0, 1.0))),
       damping_(static_cast<float>(0.4 * std::clamp(damping, 0.0, 1.0))) {
-    // Mutually prime lengths (tuned at 44.1 kHz) so the combs' echoes do not pile up into a pitch.
+    // Unequal, unrelated lengths (at 44.1 kHz) so the combs' echoes never line up into a pitch.
     for (std::size_t length : {1116, 1188, 1277, 1356, 1422, 1491})
         combs_.push_back({std::vector<float>(length)});
     for (std::size_t length : {556, 441, 341, 225})

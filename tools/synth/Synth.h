@@ -1,5 +1,5 @@
 // Synth: the small offline synthesizer behind every Fern Fizz sound clip and music loop.
-// What it is for: oscillators, envelopes, pitch sweeps, filters, echo and reverb, mixing,
+// What it is for: oscillators, envelopes, pitch sweeps, filters, a small reverb, mixing,
 // soft clipping and a 16-bit PCM WAV writer, all deterministic (fixed seeds, no clocks).
 // What it does not do: no playback, streaming or decoding; it renders into float buffers offline.
 // Depends on: engine/base (Result, Error, Check) and the standard library.
@@ -26,12 +26,11 @@ std::size_t SampleCount(double seconds);
 double NoteHz(double midiNote);
 /// Decibels to a linear gain factor.
 double DbToGain(double db);
-/// A linear gain factor to decibels (-infinity for 0).
-double GainToDb(double gain);
 
 /// Deterministic pseudo-random numbers (splitmix64): the same seed gives the same stream on every build.
 class Random {
 public:
+    /// Every seed, 0 included, gives a full-quality stream.
     explicit Random(std::uint64_t seed) : state_(seed) {}
     /// The next 64 random bits.
     std::uint64_t NextBits();
@@ -86,9 +85,11 @@ double Swell(double t, double duration, double rise);
 /// One-pole low-pass (6 dB/octave), trapezoidal form.
 class LowPass {
 public:
+    /// Cutoff in Hz, clamped to [1, 0.45 * kSampleRate].
     explicit LowPass(double hz);
     /// Moves the cutoff; the state is kept, so sweeping does not click.
     void SetCutoff(double hz);
+    /// Filters one sample.
     float Process(float x);
 
 private:
@@ -96,11 +97,14 @@ private:
     float state_ = 0.0f;
 };
 
-/// One-pole high-pass (6 dB/octave).
+/// One-pole high-pass (6 dB/octave): the input minus its LowPass.
 class HighPass {
 public:
+    /// Cutoff in Hz, clamped like LowPass.
     explicit HighPass(double hz);
+    /// Moves the cutoff, keeping the state.
     void SetCutoff(double hz);
+    /// Filters one sample.
     float Process(float x);
 
 private:
@@ -113,8 +117,11 @@ private:
 class Resonant {
 public:
     enum class Mode { LowPass, BandPass, HighPass };
+    /// Cutoff (or centre) in Hz, clamped to [10, 0.45 * kSampleRate]; q below 0.1 counts as 0.1.
     Resonant(Mode mode, double hz, double q);
+    /// Moves cutoff and q, keeping the state; cheap enough to call every sample.
     void Set(double hz, double q);
+    /// Filters one sample.
     float Process(float x);
 
 private:
@@ -125,24 +132,12 @@ private:
     double ic2_ = 0.0;
 };
 
-/// A feedback echo with a damped repeat; returns only the echoes (mix them with the dry signal).
-class Echo {
-public:
-    Echo(double delaySeconds, double feedback, double dampingHz);
-    float Process(float x);
-
-private:
-    std::vector<float> line_;
-    std::size_t position_ = 0;
-    float feedback_;
-    LowPass damping_;
-};
-
-/// A small mono room (four damped combs into two all-passes); returns only the wet signal.
-/// `size` 0..1 sets the decay time, `damping` 0..1 how fast the highs fade.
+/// A small mono room (six damped combs into four all-passes); returns only the wet signal.
 class Reverb {
 public:
+    /// `size` 0..1 sets the decay (half a second at 0, many seconds at 1); `damping` 0..1 dulls it.
     Reverb(double size, double damping);
+    /// The room's answer to one more input sample.
     float Process(float x);
 
 private:
