@@ -28,6 +28,24 @@ Buffer Render(double seconds, F&& sample) {
     return out;
 }
 
+// Runs every job once, spread over the machine's cores; the results keep the jobs' order.
+std::vector<Buffer> RenderAll(const std::vector<std::function<Buffer()>>& jobs) {
+    std::vector<Buffer> results(jobs.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++)
+            results[i] = jobs[i]();
+    };
+    const std::size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < std::min(cores, jobs.size()); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return results;
+}
+
 void Place(Buffer& into, const Buffer& clip, double seconds, double gain) {
     MixInto(into, clip, SampleCount(seconds), static_cast<float>(gain));
 }
@@ -606,24 +624,6 @@ Buffer Shovel() {
 }
 
 // ---- Music --------------------------------------------------------------------------------------
-
-// Runs every job once, spread over the machine's cores; the results keep the jobs' order.
-std::vector<Buffer> RenderAll(const std::vector<std::function<Buffer()>>& jobs) {
-    std::vector<Buffer> results(jobs.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++)
-            results[i] = jobs[i]();
-    };
-    const std::size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < std::min(cores, jobs.size()); ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    return results;
-}
 
 // A loop of whole beats. Notes ringing past the end carry on from the start, and the master
 // chain runs around twice so its state at the seam is the state mid-loop: the loop is seamless.
