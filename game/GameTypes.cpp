@@ -5,6 +5,7 @@ namespace fizz {
 void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterCommonTypes(types);
     RegisterBoardTypes(types);
+    RegisterProgressTypes(types);
 }
 
 }  // namespace fizz

@@ -12,5 +12,6 @@ void RegisterGameTypes(fern::TypeRegistry& types);
 // One per subsystem folder, each next to the classes it registers.
 void RegisterCommonTypes(fern::TypeRegistry& types);
 void RegisterBoardTypes(fern::TypeRegistry& types);
+void RegisterProgressTypes(fern::TypeRegistry& types);
 
 }  // namespace fizz

@@ -1,0 +1,252 @@
+#include "game/progress/InitScript.h"
+
+#include <algorithm>
+
+#include "game/progress/PrefKeys.h"
+
+namespace fizz {
+
+thread_local InitScript* InitScript::Instance = nullptr;
+thread_local int InitScript::openLevel = 0;
+thread_local float InitScript::RestLifeTimer = 0;
+thread_local std::string InitScript::DateOfExit;
+thread_local int InitScript::Lifes = 0;
+thread_local int InitScript::Gems = 0;
+thread_local bool InitScript::sound = false;
+thread_local bool InitScript::music = false;
+
+InitScript::~InitScript() {
+    // The engine may tear objects down without OnDestroy; never leave the handle dangling.
+    if (Instance == this) Instance = nullptr;
+}
+
+fern::PlayerPrefs& InitScript::prefs() const {
+    return engine().prefs;
+}
+
+void InitScript::Save() const {
+    if (auto r = engine().prefs.Save(); !r.ok())
+        engine().log.Error("player store not saved: " + r.error().message);
+}
+
+std::string InitScript::NowText() const {
+    return engine().clock.Now().ToLocalText();
+}
+
+void InitScript::Awake() {
+    Instance = this;
+    auto& p = prefs();
+    RestLifeTimer = p.GetFloat(PrefKeys::kRestLifeTimer);
+    DateOfExit = p.GetString(PrefKeys::kDateOfExit);
+    Gems = p.GetInt(PrefKeys::kGems);
+    Lifes = p.GetInt(PrefKeys::kLifes);
+    if (p.GetInt(PrefKeys::kLauched) == 0) {
+        Lifes = CapOfLife;
+        p.SetInt(PrefKeys::kLifes, Lifes);
+        Gems = FirstGems;
+        p.SetInt(PrefKeys::kGems, Gems);
+        p.SetInt(PrefKeys::kMusic, 1);
+        p.SetInt(PrefKeys::kSound, 1);
+        p.SetInt(PrefKeys::kLauched, 1);
+        Save();
+    }
+    music = p.GetInt(PrefKeys::kMusic) != 0;
+    sound = p.GetInt(PrefKeys::kSound) != 0;
+    if (fern::GameObject* canvas = engine().Find("CanvasGlobal"))
+        if (fern::Transform* r = canvas->transform()->Find("Rate")) {
+            rate = r->gameObject();
+            rate->SetActive(false);
+        }
+    ApplyVolumes();
+    enableVideoAds = true;
+    engine().services.videoAds->Initialize(adsGameId);
+}
+
+void InitScript::ApplyVolumes() const {
+    if (fern::GameObject* m = engine().Find("Music"))
+        if (auto* source = m->GetComponent<fern::AudioSource>()) {
+            source->volume = static_cast<float>(prefs().GetInt(PrefKeys::kMusic));
+            source->ApplyVolume();
+        }
+    if (fern::GameObject* s = engine().Find("Sound"))
+        if (auto* source = s->GetComponent<fern::AudioSource>()) {
+            source->volume = static_cast<float>(prefs().GetInt(PrefKeys::kSound));
+            source->ApplyVolume();
+        }
+}
+
+// ---- lives ----
+
+int InitScript::GetLife() {
+    if (Lifes > CapOfLife) {
+        Lifes = CapOfLife;
+        prefs().SetInt(PrefKeys::kLifes, Lifes);
+        Save();
+    }
+    return Lifes;
+}
+
+void InitScript::AddLife(int count) {
+    Lifes = std::min(Lifes + count, CapOfLife);
+    prefs().SetInt(PrefKeys::kLifes, Lifes);
+    Save();
+}
+
+void InitScript::SpendLife(int count) {
+    if (Lifes < 1) return;
+    Lifes -= count;
+    prefs().SetInt(PrefKeys::kLifes, Lifes);
+    Save();
+}
+
+void InitScript::RestoreLifes() {
+    Lifes = CapOfLife;
+    prefs().SetInt(PrefKeys::kLifes, Lifes);
+    Save();
+}
+
+float InitScript::RefillPeriod() const {
+    return TotalTimeForRestLifeHours * 60 * 60 + TotalTimeForRestLifeMin * 60 + TotalTimeForRestLifeSec;
+}
+
+// ---- gems ----
+
+void InitScript::AddGems(int count) {
+    SetGems(Gems + count);
+}
+
+void InitScript::SpendGems(int count) {
+    // The purchase sound joins here once the sound bank exists in the scene.
+    SetGems(Gems - count);
+}
+
+void InitScript::SetGems(int count) {
+    Gems = count;
+    prefs().SetInt(PrefKeys::kGems, Gems);
+    Save();
+}
+
+// ---- boosts ----
+
+int InitScript::GetBoost(BoostType type) const {
+    return prefs().GetInt(PrefKeys::BoostKey(type));
+}
+
+void InitScript::AddBoost(BoostType type, int count) {
+    AddDailyRewardBoost(type, count);
+}
+
+void InitScript::AddDailyRewardBoost(BoostType type, int count) {
+    SetBoost(type, GetBoost(type) + count);
+}
+
+void InitScript::SetBoost(BoostType type, int count) {
+    prefs().SetInt(PrefKeys::BoostKey(type), count);
+    Save();
+}
+
+void InitScript::BuyBoost(BoostType type, int /*price*/, int count) {
+    SetBoost(type, count);
+}
+
+void InitScript::SpendBoost(BoostType type) {
+    SetBoost(type, GetBoost(type) - 1);
+}
+
+// ---- levels ----
+
+std::string InitScript::GetLevelKey(int number) {
+    return PrefKeys::LevelStarsKey(number);
+}
+
+void InitScript::SaveLevelStarsCount(int level, int starsCount) {
+    engine().log.Info("Stars count " + std::to_string(starsCount) + " of level " + std::to_string(level) +
+                      " saved.");
+    prefs().SetInt(GetLevelKey(level), starsCount);
+}
+
+// ---- popups and services ----
+
+void InitScript::ShowRate() {
+    if (rate) rate->SetActive(true);
+}
+
+void InitScript::CheckAdsEvents(GameState /*state*/) {
+    // Hook for the interstitial cadence: it counts the ends of levels (Win, GameOver) once the
+    // advertising component exists; until then a state change asks for nothing.
+}
+
+// ---- background, quit, disable ----
+
+void InitScript::SaveExitState(bool timerAlways) {
+    auto& p = prefs();
+    if (timerAlways || RestLifeTimer > 0) p.SetFloat(PrefKeys::kRestLifeTimer, RestLifeTimer);
+    p.SetInt(PrefKeys::kLifes, Lifes);
+    DateOfExit = NowText();
+    p.SetString(PrefKeys::kDateOfExit, DateOfExit);
+    Save();
+}
+
+void InitScript::OnDisable() {
+    SaveExitState(true);
+}
+
+void InitScript::OnApplicationPause(bool paused) {
+    if (paused) SaveExitState(false);
+}
+
+void InitScript::OnApplicationFocus(bool focused) {
+    // On a desktop a lost focus or a minimised window is the same as going to the background.
+    if (!focused) SaveExitState(false);
+    RestartMusic();
+}
+
+void InitScript::OnApplicationQuit() {
+    SaveExitState(false);
+}
+
+void InitScript::RestartMusic() const {
+    fern::GameObject* m = engine().Find("Music");
+    if (!m) return;
+    if (auto* source = m->GetComponent<fern::AudioSource>(); source && source->clip && !source->isPlaying()) {
+        source->volume = static_cast<float>(prefs().GetInt(PrefKeys::kMusic));
+        source->Play();
+    }
+}
+
+// ---- developer keys ----
+
+void InitScript::Update() {
+    const fern::Input& in = engine().input;
+    leftControl = in.GetKey(fern::KeyCode::LeftControl);
+    if (in.GetKeyUp(fern::KeyCode::U)) {
+        fern::GameObject* levels = engine().Find("Levels");
+        if (!levels) levels = engine().Find("LevelsMap/Levels");
+        if (!levels) return;
+        const int count = levels->transform()->childCount();
+        for (int level = 1; level < count; ++level)
+            SaveLevelStarsCount(level, 1);
+    }
+}
+
+void InitScript::Register(fern::TypeRegistry& types) {
+    types.Register<InitScript>("InitScript")
+        .Field("collectedIngredients", &InitScript::collectedIngredients)
+        .Field("CapOfLife", &InitScript::CapOfLife)
+        .Field("TotalTimeForRestLifeHours", &InitScript::TotalTimeForRestLifeHours)
+        .Field("TotalTimeForRestLifeMin", &InitScript::TotalTimeForRestLifeMin)
+        .Field("TotalTimeForRestLifeSec", &InitScript::TotalTimeForRestLifeSec)
+        .Field("FirstGems", &InitScript::FirstGems)
+        .Field("rewardedGems", &InitScript::rewardedGems)
+        .Field("currentReward", &InitScript::currentReward)
+        .Field("losingLifeEveryGame", &InitScript::losingLifeEveryGame)
+        .Field("rewardedVideoZone", &InitScript::rewardedVideoZone)
+        .Field("RateURL", &InitScript::RateURL)
+        .Field("adsGameId", &InitScript::adsGameId)
+        .Method("ShowRate", &InitScript::ShowRate)
+        .Method("RestoreLifes", &InitScript::RestoreLifes)
+        .Method("AddGems", &InitScript::AddGems)
+        .Method("AddLife", &InitScript::AddLife);
+}
+
+}  // namespace fizz

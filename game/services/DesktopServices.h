@@ -1,0 +1,21 @@
+// DesktopServices: the platform services of the desktop program. Analytics events go as JSON
+// lines to analytics.jsonl in the player's data folder; the other slots keep what the engine
+// holds (test fakes unless the program installs its own).
+// Not here: the services' interfaces and implementations (the engine's services module).
+// Depends on: the engine.
+#pragma once
+
+#include <filesystem>
+
+#include "engine/engine/Engine.h"
+
+namespace fizz {
+
+/// File name of the desktop analytics log inside the data folder.
+inline constexpr const char* kAnalyticsFileName = "analytics.jsonl";
+
+/// Puts the desktop implementations into `engine`'s service slots. Call once at start-up,
+/// before the game scene loads; `dataDir` is the folder of the preference store.
+void InstallDesktopServices(fern::Engine& engine, const std::filesystem::path& dataDir);
+
+}  // namespace fizz
