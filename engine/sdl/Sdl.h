@@ -1,0 +1,198 @@
+// Sdl: the desktop backends on SDL2 — window, drawing, sound and input for the fernfizz program.
+// What it is for: turning an Engine's draw commands into pixels (SDL2 renderer, SVG sprites
+// through SDL2_image, text through SDL2_ttf), playing clips through SDL2_mixer, and feeding
+// window, mouse, touch and key events into the Engine.
+// What it does not do: no frame loop (the program calls Engine::Frame) and no game logic; game
+// code never includes this header. One SdlPlatform per process (SDL itself is process-wide).
+// Depends on: engine/engine, SDL2, SDL2_image, SDL2_ttf, SDL2_mixer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/engine/Engine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace fern {
+
+/// How the platform opens its window, renderer and sound device.
+struct SdlOptions {
+    int width = 540;  ///< window size in logical (screen) points
+    int height = 960;
+    bool fullscreen = false;      ///< borderless fullscreen on the current display
+    bool headless = false;        ///< dummy video driver and software renderer: no display needed
+    bool software = false;        ///< use the software renderer even when a GPU renderer works
+    bool vsync = true;            ///< wait for the display's refresh in End()
+    bool audio = true;            ///< open a sound device (no device: silence and a log line)
+    bool muted = false;           ///< start muted (the --mute option)
+    bool shrinkToDisplay = true;  ///< make a window that does not fit the display smaller, same shape
+    std::string title = "Fern Fizz";
+};
+
+/// The fonts text is drawn with (regular and bold).
+struct SdlFonts {
+    std::filesystem::path regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::filesystem::path bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+/// Draws DrawCommands with an SDL_Renderer. Sprites are rasterised from their SVG at the pixel
+/// size they are drawn (rounded up to a multiple of 8 px) and cached per (sprite, size); text
+/// textures are cached per (string, size, colour, outline). Entries unused for a while are
+/// dropped. Main thread only; the SDL_Renderer must outlive this object.
+class SdlRenderer final : public IRenderer {
+public:
+    /// Counters of the last finished frame, for --verbose and benchmarks.
+    struct Stats {
+        int commands = 0;
+        int rasterised = 0;      ///< SVG rasterisations done in the frame
+        int textsRendered = 0;   ///< text textures made in the frame
+        int spriteTextures = 0;  ///< cached sprite textures
+        int textTextures = 0;    ///< cached text textures
+        std::size_t textureBytes = 0;
+        double presentSeconds = 0;  ///< time spent presenting (waiting for vsync included)
+    };
+
+    /// Opens the fonts; an Error names a font file that is missing or unreadable.
+    static Result<std::unique_ptr<SdlRenderer>> Create(SDL_Renderer* renderer, Log& log,
+                                                       const SdlFonts& fonts = {});
+    ~SdlRenderer() override;
+
+    void Begin(const Screen& screen, Color clear) override;
+    void Draw(const DrawCommand& command) override;
+    void End() override;
+
+    /// Whether End() presents the frame (off: the frame stays in the back buffer, for tests).
+    bool present = true;
+    /// Frees every cached texture (after a device reset, or to measure a cold start).
+    void DropCaches();
+    /// Writes the pixels of the current render target — the frame just drawn — as a PNG.
+    /// After End() this is only reliable with the software renderer (its surface keeps the
+    /// picture); with a GPU renderer call it with `present` off.
+    Result<void> SavePng(const std::filesystem::path& file) const;
+    const Stats& stats() const { return lastStats_; }
+
+private:
+    struct Impl;
+    SdlRenderer(SDL_Renderer* renderer, Log& log);
+    std::unique_ptr<Impl> impl_;
+    Stats lastStats_;
+};
+
+/// Plays clips through SDL2_mixer: each voice takes one of the mixer's channels; WAV files are
+/// loaded once per file. Main thread only.
+class SdlAudio final : public IAudioBackend {
+public:
+    static constexpr int kChannels = 32;
+    /// Opens the sound device at 44100 Hz stereo; an Error says why none opened.
+    static Result<std::unique_ptr<SdlAudio>> Open(Log& log);
+    ~SdlAudio() override;
+
+    int Play(const AudioClip& clip, float volume, bool loop) override;
+    void Stop(int voice) override;
+    void SetVolume(int voice, float volume) override;
+    bool IsPlaying(int voice) const override;
+    void SetMuted(bool muted) override;
+    /// Pauses or resumes every channel (the window was minimised or restored).
+    void SetPaused(bool paused);
+
+private:
+    struct Chunk;
+    explicit SdlAudio(Log& log);
+    struct Channel {
+        int voice = 0;
+        bool loop = false;
+        std::uint64_t started = 0;  // order of starting, to pick the oldest when all are busy
+    };
+    int ChannelOf(int voice) const;
+    int FreeChannel();
+    Log& log_;
+    std::unordered_map<std::string, std::unique_ptr<Chunk>> chunks_;
+    std::vector<Channel> channels_;
+    int nextVoice_ = 1;
+    std::uint64_t starts_ = 0;
+    bool muted_ = false;
+};
+
+class SdlPlatform;
+
+/// Turns SDL events into engine input and application events: the left mouse button and the
+/// first finger are the pointer (pixels of the renderer's output, bottom-left origin); Escape
+/// and the Android back key are KeyCode::Escape. Main thread, before Engine::Frame.
+class SdlInput {
+public:
+    SdlInput(Engine& engine, SdlPlatform& platform) : engine_(engine), platform_(platform) {}
+    /// Handles every pending SDL event.
+    void Pump();
+    /// Handles one event.
+    void Handle(const SDL_Event& event);
+    /// True while the window is minimised.
+    bool minimised() const { return minimised_; }
+
+private:
+    void PushPointer(InputEvent::Kind kind, float x, float y);
+    void HandleWindow(const SDL_Event& event);
+    void SetMinimised(bool minimised);
+    Engine& engine_;
+    SdlPlatform& platform_;
+    std::int64_t finger_ = -1;  // id of the finger acting as pointer; -1: none down
+    bool mouseDown_ = false;
+    bool minimised_ = false;
+    bool focused_ = true;
+};
+
+/// The window, renderer, fonts and sound device of one engine, plugged into it while this
+/// object lives (engine.graphics.renderer, engine.audio's backend, engine.graphics.screen).
+/// The Engine must outlive the platform.
+class SdlPlatform {
+public:
+    /// Starts SDL and opens everything. Without a display (SDL's video fails to start, or
+    /// neither DISPLAY nor WAYLAND_DISPLAY is set) it falls back to the dummy video driver and
+    /// the software renderer, as with `headless`. A missing sound device only logs a line.
+    static Result<std::unique_ptr<SdlPlatform>> Open(Engine& engine, const SdlOptions& options);
+    ~SdlPlatform();
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    /// Handles pending events (input, window, quit); call once per loop before Engine::Frame.
+    void PollEvents() { input_.Pump(); }
+    /// Re-reads the window and output sizes into engine.graphics.screen.
+    void SyncScreen();
+    /// Saves the frame just drawn as a PNG (see SdlRenderer::SavePng).
+    Result<void> SavePng(const std::filesystem::path& file) const { return renderer_->SavePng(file); }
+
+    SdlRenderer& renderer() { return *renderer_; }
+    SdlInput& input() { return input_; }
+    /// The sound backend, or null when no device opened.
+    SdlAudio* audio() { return audio_.get(); }
+    SDL_Window* window() const { return window_; }
+    /// True when running on the dummy video driver.
+    bool headless() const { return headless_; }
+    /// True when the renderer is SDL's software renderer.
+    bool software() const { return software_; }
+    /// True when End() waits for the display's refresh.
+    bool vsync() const { return vsync_; }
+    /// The SDL renderer's name ("opengl", "software", …).
+    const std::string& rendererName() const { return rendererName_; }
+
+private:
+    explicit SdlPlatform(Engine& engine) : engine_(engine), input_(engine, *this) {}
+    Result<void> OpenWindow(const SdlOptions& options);
+    Engine& engine_;
+    SdlInput input_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlAudio> audio_;
+    std::string rendererName_;
+    bool headless_ = false, software_ = false, vsync_ = false;
+    bool ttf_ = false, img_ = false;
+};
+
+}  // namespace fern

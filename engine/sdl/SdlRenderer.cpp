@@ -1,0 +1,700 @@
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <tuple>
+#include <unordered_map>
+
+#include "engine/sdl/Sdl.h"
+
+namespace fern {
+
+namespace {
+
+constexpr int kBucket = 8;                         // sprite sizes are rounded up to this many pixels
+constexpr std::int64_t kKeepFrames = 600;          // a texture unused this long is dropped (10 s at 60 fps)
+constexpr std::size_t kTextureBudget = 64u << 20;  // past this, drop whatever the last frames did not use
+constexpr std::size_t kMaxTextEntries = 512;
+constexpr float kSmallSprite = 32;  // px; smaller sprites reuse a picture within 25% of their size
+constexpr double kRasterBudgetSeconds = 0.004;  // per frame, once a sprite has some texture to fall back on
+
+struct Texture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    std::int64_t lastUsed = 0;
+    std::size_t Bytes() const {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    }
+};
+
+void Free(Texture& t) {
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    t.texture = nullptr;
+}
+
+SDL_Color ToSdl(Color c) {
+    auto u8 = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {u8(c.r), u8(c.g), u8(c.b), u8(c.a)};
+}
+
+int Bucket(float pixels, int maxSize) {
+    const int n = static_cast<int>(std::ceil(std::max(pixels, 1.0f) - 1e-3f));
+    return std::clamp((n + kBucket - 1) / kBucket * kBucket, kBucket, maxSize);
+}
+
+// An offset from a command's centre, turned by the command's rotation (counter-clockwise on
+// screen, where y grows downwards).
+SDL_FPoint Turn(float x, float y, float degrees) {
+    if (degrees == 0) return {x, y};
+    const float a = degrees * kDeg2Rad, c = std::cos(a), s = std::sin(a);
+    return {x * c + y * s, -x * s + y * c};
+}
+
+std::optional<std::string> ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+struct SdlRenderer::Impl {
+    SDL_Renderer* r = nullptr;
+    Log* log = nullptr;
+    int maxTexture = 4096;
+    // The software renderer blits a texture fast only at its own size and turns it by making a
+    // new surface on every call: there, sprites are rasterised at their exact pixel size and
+    // quarter turns and flips are baked into the cached texture.
+    bool software = false;
+    std::int64_t frame = 0;
+    Stats stats;
+    double rasterSeconds = 0;
+
+    // Sprites: the SVG text is read once; textures per (sprite, size, baked turn and flips).
+    struct SpriteKey {
+        const Sprite* sprite;
+        int w, h;
+        int look;  // quarter turns (bits 0-1), flipX (bit 2), flipY (bit 3); 0 on GPU renderers
+        bool operator==(const SpriteKey&) const = default;
+    };
+    struct SpriteKeyHash {
+        std::size_t operator()(const SpriteKey& k) const {
+            return std::hash<const void*>()(k.sprite) ^ (static_cast<std::size_t>(k.w) * 73856093u) ^
+                   (static_cast<std::size_t>(k.h) * 19349663u) ^
+                   (static_cast<std::size_t>(k.look) * 83492791u);
+        }
+    };
+    std::unordered_map<const Sprite*, std::string> svgText;
+    std::unordered_map<const Sprite*, bool> badSprite;  // logged once
+    std::unordered_map<SpriteKey, Texture, SpriteKeyHash> spriteTextures;
+
+    // Text: font files in memory, font objects per (bold, size, outline), textures per look.
+    std::string fontBytes[2];
+    std::map<std::tuple<bool, int, int>, TTF_Font*> fonts;
+    std::unordered_map<std::string, Texture> textTextures;
+
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> indices;
+
+    ~Impl() {
+        for (auto& [k, t] : spriteTextures)
+            Free(t);
+        for (auto& [k, t] : textTextures)
+            Free(t);
+        for (auto& [k, f] : fonts)
+            TTF_CloseFont(f);
+    }
+
+    int SizeFor(float pixels) const {
+        if (!software) return Bucket(pixels, maxTexture);
+        return std::clamp(static_cast<int>(std::lround(pixels)), 1, maxTexture);
+    }
+    Texture* SpriteTexture(const SpriteKey& key, bool small);
+    Texture* Rasterise(const SpriteKey& key);
+    TTF_Font* Font(bool bold, int px, int outline);
+    Texture* TextTexture(const DrawCommand& c, int px, int outline);
+    SDL_Surface* RenderTextLine(const std::string& line, bool bold, int px, SDL_Color fill, int outline,
+                                SDL_Color outlineColor);
+    void DrawSprite(const DrawCommand& c);
+    void DrawFilled(const DrawCommand& c, const Texture& t, SDL_FRect uv);
+    void DrawLine(const DrawCommand& c);
+    void DrawQuad(const DrawCommand& c);
+    void DrawText(const DrawCommand& c);
+    void Sweep();
+    std::size_t TextureBytes() const {
+        std::size_t n = 0;
+        for (const auto& [k, t] : spriteTextures)
+            n += t.Bytes();
+        for (const auto& [k, t] : textTextures)
+            n += t.Bytes();
+        return n;
+    }
+};
+
+// ---- sprites ----
+
+namespace {
+
+// A copy of a 32-bit surface flipped, then turned by quarter turns counter-clockwise on screen
+// (the order SDL_RenderCopyEx applies them in).
+SDL_Surface* Baked(SDL_Surface* src, int look) {
+    const int turns = look & 3;
+    const bool fx = (look & 4) != 0, fy = (look & 8) != 0;
+    const int w = src->w, h = src->h;
+    const int ow = turns % 2 ? h : w, oh = turns % 2 ? w : h;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, src->format->format);
+    if (!out) return nullptr;
+    auto in = [&](int x, int y) {
+        return static_cast<const Uint32*>(src->pixels)[static_cast<std::ptrdiff_t>(y) * (src->pitch / 4) + x];
+    };
+    for (int y = 0; y < oh; ++y) {
+        auto* row = static_cast<Uint32*>(out->pixels) + static_cast<std::ptrdiff_t>(y) * (out->pitch / 4);
+        for (int x = 0; x < ow; ++x) {
+            // Undo the turn, then the flip, to find the source pixel.
+            int sx = x, sy = y;
+            switch (turns) {
+                case 1:
+                    sx = w - 1 - y, sy = x;
+                    break;
+                case 2:
+                    sx = w - 1 - x, sy = h - 1 - y;
+                    break;
+                case 3:
+                    sx = y, sy = h - 1 - x;
+                    break;
+                default:
+                    break;
+            }
+            if (fx) sx = w - 1 - sx;
+            if (fy) sy = h - 1 - sy;
+            row[x] = in(sx, sy);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Texture* SdlRenderer::Impl::Rasterise(const SpriteKey& key) {
+    const Sprite& sprite = *key.sprite;
+    auto text = svgText.find(&sprite);
+    if (text == svgText.end()) {
+        auto bytes = ReadBytes(sprite.file);
+        text = svgText.emplace(&sprite, bytes.value_or(std::string())).first;
+    }
+    SDL_Surface* surface = nullptr;
+    if (!text->second.empty()) {
+        SDL_RWops* rw = SDL_RWFromConstMem(text->second.data(), static_cast<int>(text->second.size()));
+        surface = IMG_LoadSizedSVG_RW(rw, key.w, key.h);
+        SDL_RWclose(rw);
+    }
+    if (surface && key.look != 0) {
+        SDL_Surface* baked = surface->format->BytesPerPixel == 4 ? Baked(surface, key.look) : nullptr;
+        SDL_FreeSurface(surface);
+        surface = baked;
+    }
+    if (!surface) {
+        if (!badSprite[&sprite])
+            log->Warning("sprite '" + sprite.name + "' (" + sprite.file +
+                         "): cannot be drawn: " + IMG_GetError());
+        badSprite[&sprite] = true;
+        return nullptr;
+    }
+    Texture t;
+    t.texture = SDL_CreateTextureFromSurface(r, surface);
+    t.width = surface->w;
+    t.height = surface->h;
+    SDL_FreeSurface(surface);
+    if (!t.texture) return nullptr;
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    ++stats.rasterised;
+    return &(spriteTextures[key] = t);
+}
+
+Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
+    if (auto it = spriteTextures.find(key); it != spriteTextures.end()) return &it->second;
+    if (badSprite.count(key.sprite)) return nullptr;
+    // The nearest size already made (larger preferred), and whether it is close enough that
+    // drawing it scaled cannot be told apart.
+    Texture* best = nullptr;
+    int bestScore = 0;
+    bool close = false;
+    for (auto& [k, t] : spriteTextures) {
+        if (k.sprite != key.sprite || k.look != key.look) continue;
+        const int score = std::abs(k.w - key.w) + std::abs(k.h - key.h) + (k.w < key.w ? 4096 : 0);
+        if (!best || score < bestScore) {
+            best = &t, bestScore = score;
+            close = std::abs(k.w - key.w) * 4 <= key.w && std::abs(k.h - key.h) * 4 <= key.h;
+        }
+    }
+    // Small sprites of many sizes (particles) share a few pictures; a sprite scaled by an
+    // animation asks for a new size every frame and, past the frame's budget, waits for one.
+    if (best && ((small && close) || rasterSeconds > kRasterBudgetSeconds)) return best;
+    const Uint64 start = SDL_GetPerformanceCounter();
+    Texture* t = Rasterise(key);
+    rasterSeconds += static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                     static_cast<double>(SDL_GetPerformanceFrequency());
+    return t;
+}
+
+void SdlRenderer::Impl::DrawSprite(const DrawCommand& c) {
+    if (!c.sprite || c.color.a <= 0 || c.size.x < 0.5f || c.size.y < 0.5f) return;
+    if (c.fillMethod != 0 && c.fillAmount <= 0) return;
+    const float uw = std::max(c.uv.width, 1e-4f), uh = std::max(c.uv.height, 1e-4f);
+    const bool filled = c.fillMethod != 0 && c.fillAmount < 1;
+    const bool wholeImage = c.uv.x == 0 && c.uv.y == 0 && uw == 1 && uh == 1;
+    // Quarter turns and flips of whole images are baked into the texture on the software renderer.
+    const float quarters = c.rotation / 90.0f;
+    const bool quarterTurn = std::fabs(quarters - std::round(quarters)) < 1e-3f;
+    int look = 0;
+    if (software && wholeImage && !filled && quarterTurn) {
+        look = ((static_cast<int>(std::lround(quarters)) % 4) + 4) % 4;
+        look |= (c.flipX ? 4 : 0) | (c.flipY ? 8 : 0);
+    }
+    const bool small = std::min(c.size.x, c.size.y) <= kSmallSprite;
+    Texture* t = SpriteTexture({c.sprite, SizeFor(c.size.x / uw), SizeFor(c.size.y / uh), look}, small);
+    if (!t) return;
+    t->lastUsed = frame;
+    const SDL_Color col = ToSdl(c.color);
+    SDL_SetTextureColorMod(t->texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(t->texture, col.a);
+    // Sheet tiles are numbered from the top-left, so uv.y counts from the top of the image.
+    const SDL_FRect uv{c.uv.x, c.uv.y, uw, uh};
+    if (filled) {
+        DrawFilled(c, *t, uv);
+        return;
+    }
+    const SDL_Rect src{static_cast<int>(std::lround(uv.x * static_cast<float>(t->width))),
+                       static_cast<int>(std::lround(uv.y * static_cast<float>(t->height))),
+                       std::max(1, static_cast<int>(std::lround(uv.w * static_cast<float>(t->width)))),
+                       std::max(1, static_cast<int>(std::lround(uv.h * static_cast<float>(t->height))))};
+    SDL_FRect dst{c.center.x - c.size.x * 0.5f, c.center.y - c.size.y * 0.5f, c.size.x, c.size.y};
+    if (look & 1) dst = {c.center.x - c.size.y * 0.5f, c.center.y - c.size.x * 0.5f, c.size.y, c.size.x};
+    // Within a pixel of the texture's own size: draw it texel for texel, on whole pixels.
+    if (std::fabs(dst.w - static_cast<float>(src.w)) < 1 &&
+        std::fabs(dst.h - static_cast<float>(src.h)) < 1) {
+        dst.x = std::round(dst.x + (dst.w - static_cast<float>(src.w)) * 0.5f);
+        dst.y = std::round(dst.y + (dst.h - static_cast<float>(src.h)) * 0.5f);
+        dst.w = static_cast<float>(src.w);
+        dst.h = static_cast<float>(src.h);
+    }
+    const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
+    if (look != 0 || (c.rotation == 0 && flip == 0)) {
+        SDL_RenderCopyF(r, t->texture, &src, &dst);
+    } else {
+        SDL_RenderCopyExF(r, t->texture, &src, &dst, -c.rotation, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+    }
+}
+
+// Fill amounts (interface images): horizontal and vertical fills crop the picture from their
+// origin side; the radial fill sweeps clockwise from its origin (0 bottom, 1 right, 2 top,
+// 3 left). Drawn as geometry so rotation and flips still apply.
+void SdlRenderer::Impl::DrawFilled(const DrawCommand& c, const Texture& t, SDL_FRect uv) {
+    const float a = std::clamp(c.fillAmount, 0.0f, 1.0f);
+    const float hw = c.size.x * 0.5f, hh = c.size.y * 0.5f;
+    // Geometry is tinted through its vertices; the texture's own tint is cleared so no backend
+    // applies it twice.
+    const SDL_Color col = ToSdl(c.color);
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, 255);
+    verts.clear();
+    indices.clear();
+    // A local point in the box ([-hw, hw] x [-hh, hh], y down) as a vertex.
+    auto vertex = [&](float x, float y) {
+        // SDL refuses coordinates a rounding error outside 0..1.
+        float u = std::clamp((x + hw) / (2 * hw), 0.0f, 1.0f),
+              v = std::clamp((y + hh) / (2 * hh), 0.0f, 1.0f);
+        if (c.flipX) u = 1 - u;
+        if (c.flipY) v = 1 - v;
+        const SDL_FPoint p = Turn(x, y, c.rotation);
+        verts.push_back({{c.center.x + p.x, c.center.y + p.y},
+                         col,
+                         {std::clamp(uv.x + u * uv.w, 0.0f, 1.0f), std::clamp(uv.y + v * uv.h, 0.0f, 1.0f)}});
+    };
+    if (c.fillMethod == 1 || c.fillMethod == 2) {
+        float x0 = -hw, x1 = hw, y0 = -hh, y1 = hh;
+        if (c.fillMethod == 1) {
+            if (c.fillOrigin == 0)
+                x1 = -hw + 2 * hw * a;
+            else
+                x0 = hw - 2 * hw * a;
+        } else {
+            if (c.fillOrigin == 0)
+                y0 = hh - 2 * hh * a;  // from the bottom
+            else
+                y1 = -hh + 2 * hh * a;
+        }
+        vertex(x0, y0);
+        vertex(x1, y0);
+        vertex(x1, y1);
+        vertex(x0, y1);
+        indices = {0, 1, 2, 0, 2, 3};
+    } else {
+        static constexpr float kStart[4] = {90, 0, -90, 180};  // screen angles of the origins (y down)
+        const float start = kStart[std::min<int>(c.fillOrigin, 3)] * kDeg2Rad;
+        const float sweep = a * 2 * kPi;
+        const float corner = std::atan2(hh, hw);
+        // Sample the sweep finely and at the box's corners so the edge stays exact.
+        std::vector<float> angles;
+        const int steps = std::max(4, static_cast<int>(std::ceil(sweep / (5 * kDeg2Rad))));
+        for (int i = 0; i <= steps; ++i)
+            angles.push_back(start + sweep * static_cast<float>(i) / static_cast<float>(steps));
+        for (float k : {corner, kPi - corner, kPi + corner, 2 * kPi - corner})
+            for (float turn = -2 * kPi; turn <= 4 * kPi; turn += 2 * kPi) {
+                const float x = k + turn;
+                if (x > start && x < start + sweep) angles.push_back(x);
+            }
+        std::sort(angles.begin(), angles.end());
+        vertex(0, 0);
+        for (float ang : angles) {
+            const float dx = std::cos(ang), dy = std::sin(ang);
+            const float s = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f,
+                                     std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+            vertex(dx * s, dy * s);
+        }
+        for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i)
+            indices.insert(indices.end(), {0, i, i + 1});
+    }
+    SDL_RenderGeometry(r, t.texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+// ---- quads and lines ----
+
+void SdlRenderer::Impl::DrawQuad(const DrawCommand& c) {
+    const SDL_Color col = ToSdl(c.color);
+    if (col.a == 0) return;
+    const float hw = c.size.x * 0.5f, hh = c.size.y * 0.5f;
+    if (c.rotation == 0) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, col.r, col.g, col.b, col.a);
+        const SDL_FRect rect{c.center.x - hw, c.center.y - hh, c.size.x, c.size.y};
+        SDL_RenderFillRectF(r, &rect);
+        return;
+    }
+    verts.clear();
+    for (auto [x, y] : {std::pair{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}}) {
+        const SDL_FPoint p = Turn(x, y, c.rotation);
+        verts.push_back({{c.center.x + p.x, c.center.y + p.y}, col, {0, 0}});
+    }
+    indices = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r, nullptr, verts.data(), 4, indices.data(), 6);
+}
+
+// A polyline of the command's width: a quad per segment, round joins on the outer side of each
+// turn and round caps, coloured from `color` at the start to `endColor` at the end.
+void SdlRenderer::Impl::DrawLine(const DrawCommand& c) {
+    std::vector<Vector2> pts;
+    for (const Vector2& p : c.points)
+        if (pts.empty() || (p - pts.back()).Magnitude() > 0.01f) pts.push_back(p);
+    if (pts.size() < 2 || (c.color.a <= 0 && c.endColor.a <= 0)) return;
+    const float radius = std::max(c.width, 1.0f) * 0.5f;
+    std::vector<float> along{0};
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        along.push_back(along.back() + (pts[i] - pts[i - 1]).Magnitude());
+    const float total = along.back();
+    auto colourAt = [&](float s) {
+        return ToSdl(Color::Lerp(c.color, c.endColor, total > 0 ? s / total : 0));
+    };
+    verts.clear();
+    indices.clear();
+    auto add = [&](Vector2 p, SDL_Color col) {
+        verts.push_back({{p.x, p.y}, col, {0, 0}});
+        return static_cast<int>(verts.size()) - 1;
+    };
+    const float perHalfTurn = std::clamp(radius * 0.5f, 4.0f, 16.0f);  // arc segments per 180 degrees
+    // A pie slice around `at` from direction angle a0 sweeping by `sweep` radians.
+    auto arc = [&](Vector2 at, float a0, float sweep, SDL_Color col) {
+        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / kPi * perHalfTurn)));
+        const int centre = add(at, col);
+        int prev = add(at + Vector2{std::cos(a0), std::sin(a0)} * radius, col);
+        for (int i = 1; i <= n; ++i) {
+            const float ang = a0 + sweep * static_cast<float>(i) / static_cast<float>(n);
+            const int cur = add(at + Vector2{std::cos(ang), std::sin(ang)} * radius, col);
+            indices.insert(indices.end(), {centre, prev, cur});
+            prev = cur;
+        }
+    };
+    auto dirOf = [&](std::size_t i) { return (pts[i + 1] - pts[i]) / (pts[i + 1] - pts[i]).Magnitude(); };
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        const Vector2 d = dirOf(i), n{-d.y * radius, d.x * radius};
+        const SDL_Color c0 = colourAt(along[i]), c1 = colourAt(along[i + 1]);
+        const int a = add(pts[i] + n, c0), b = add(pts[i] - n, c0);
+        const int e = add(pts[i + 1] + n, c1), f = add(pts[i + 1] - n, c1);
+        indices.insert(indices.end(), {a, b, e, b, f, e});
+        if (i + 2 < pts.size()) {
+            const Vector2 next = dirOf(i + 1);
+            const float cross = d.x * next.y - d.y * next.x;
+            const float turn = std::atan2(cross, d.x * next.x + d.y * next.y);
+            // The outer side of the turn is opposite to the way it bends.
+            const float a0 = std::atan2(d.x, -d.y) + (cross > 0 ? kPi : 0);
+            arc(pts[i + 1], a0, turn, c1);
+        }
+    }
+    const Vector2 d0 = dirOf(0), dn = dirOf(pts.size() - 2);
+    arc(pts.front(), std::atan2(d0.x, -d0.y), kPi, colourAt(0));
+    arc(pts.back(), std::atan2(-dn.x, dn.y), kPi, colourAt(total));
+    SDL_RenderGeometry(r, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+// ---- text ----
+
+TTF_Font* SdlRenderer::Impl::Font(bool bold, int px, int outline) {
+    const auto key = std::make_tuple(bold, px, outline);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+    const std::string& bytes = fontBytes[bold ? 1 : 0];
+    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, px);
+    if (font && outline > 0) TTF_SetFontOutline(font, outline);
+    fonts[key] = font;
+    return font;
+}
+
+SDL_Surface* SdlRenderer::Impl::RenderTextLine(const std::string& line, bool bold, int px, SDL_Color fill,
+                                               int outline, SDL_Color outlineColor) {
+    TTF_Font* font = Font(bold, px, 0);
+    if (!font) return nullptr;
+    // An empty line still takes a line's height.
+    const char* text = line.empty() ? " " : line.c_str();
+    SDL_Surface* body = TTF_RenderUTF8_Blended(font, text, {fill.r, fill.g, fill.b, 255});
+    if (!body || outline <= 0) return body;
+    TTF_Font* outer = Font(bold, px, outline);
+    SDL_Surface* back = outer ? TTF_RenderUTF8_Blended(outer, text, outlineColor) : nullptr;
+    if (!back) return body;
+    SDL_SetSurfaceBlendMode(body, SDL_BLENDMODE_BLEND);
+    SDL_Rect at{outline, outline, body->w, body->h};
+    SDL_BlitSurface(body, nullptr, back, &at);
+    SDL_FreeSurface(body);
+    return back;
+}
+
+Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outline) {
+    const SDL_Color fill = ToSdl(c.color);
+    const SDL_Color oc = ToSdl(c.outlineColor);
+    const int hAlign = c.alignment % 3;
+    std::string key = c.text;
+    key.push_back('\0');
+    for (int v : {px, outline, int(c.bold), hAlign, int(fill.r), int(fill.g), int(fill.b), int(oc.r),
+                  int(oc.g), int(oc.b), int(oc.a)})
+        key += std::to_string(v) + ',';
+    if (auto it = textTextures.find(key); it != textTextures.end()) return &it->second;
+
+    std::vector<SDL_Surface*> lines;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t nl = c.text.find('\n', from);
+        lines.push_back(
+            RenderTextLine(c.text.substr(from, nl == std::string::npos ? std::string::npos : nl - from),
+                           c.bold, px, fill, outline, oc));
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    TTF_Font* font = Font(c.bold, px, 0);
+    const int skip = font ? TTF_FontLineSkip(font) : px;
+    int width = 1, height = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i]) width = std::max(width, lines[i]->w);
+        height += i + 1 < lines.size() ? skip : (lines[i] ? lines[i]->h : skip);
+    }
+    SDL_Surface* block =
+        SDL_CreateRGBSurfaceWithFormat(0, width, std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888);
+    Texture* result = nullptr;
+    if (block) {
+        SDL_FillRect(block, nullptr, 0);
+        int y = 0;
+        for (SDL_Surface* s : lines) {
+            if (s) {
+                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);  // lines do not overlap: copy as they are
+                const int x = hAlign == 0 ? 0 : hAlign == 1 ? (width - s->w) / 2 : width - s->w;
+                SDL_Rect at{x, y, s->w, s->h};
+                SDL_BlitSurface(s, nullptr, block, &at);
+            }
+            y += skip;
+        }
+        Texture t;
+        t.texture = SDL_CreateTextureFromSurface(r, block);
+        t.width = block->w;
+        t.height = block->h;
+        SDL_FreeSurface(block);
+        if (t.texture) {
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            ++stats.textsRendered;
+            result = &(textTextures[key] = t);
+        }
+    }
+    for (SDL_Surface* s : lines)
+        if (s) SDL_FreeSurface(s);
+    return result;
+}
+
+// The text block is placed in the command's box by its alignment (0..8: upper-left to
+// lower-right, row by row) and turned with the box about the box's centre.
+void SdlRenderer::Impl::DrawText(const DrawCommand& c) {
+    if (c.text.empty() || c.color.a <= 0) return;
+    const int px = std::clamp(static_cast<int>(std::lround(c.fontSize)), 1, 1000);
+    const int outline =
+        c.outlineColor.a > 0 ? std::clamp(static_cast<int>(std::lround(c.outlineWidth)), 0, 64) : 0;
+    Texture* t = TextTexture(c, px, outline);
+    if (!t) return;
+    t->lastUsed = frame;
+    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t->texture, ToSdl(c.color).a);
+    const int hAlign = c.alignment % 3, vAlign = std::min(c.alignment / 3, 2);
+    const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+    const float left = c.center.x - c.size.x * 0.5f, top = c.center.y - c.size.y * 0.5f;
+    const float x = hAlign == 0 ? left : hAlign == 1 ? c.center.x - w * 0.5f : left + c.size.x - w;
+    const float y = vAlign == 0 ? top : vAlign == 1 ? c.center.y - h * 0.5f : top + c.size.y - h;
+    const SDL_FRect dst{std::round(x), std::round(y), w, h};
+    if (c.rotation == 0) {
+        SDL_RenderCopyF(r, t->texture, nullptr, &dst);
+    } else {
+        const SDL_FPoint pivot{c.center.x - dst.x, c.center.y - dst.y};
+        SDL_RenderCopyExF(r, t->texture, nullptr, &dst, -c.rotation, &pivot, SDL_FLIP_NONE);
+    }
+}
+
+// ---- cache upkeep ----
+
+void SdlRenderer::Impl::Sweep() {
+    const bool overBudget = TextureBytes() > kTextureBudget;
+    if (frame % 60 != 0 && !overBudget && textTextures.size() <= kMaxTextEntries) return;
+    const std::int64_t keep = overBudget ? 2 : kKeepFrames;
+    const std::int64_t keepText = textTextures.size() > kMaxTextEntries ? 2 : keep;
+    auto drop = [this](auto& cache, std::int64_t frames) {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (frame - it->second.lastUsed > frames) {
+                Free(it->second);
+                it = cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    drop(spriteTextures, keep);
+    drop(textTextures, keepText);
+}
+
+// ---- SdlRenderer ----
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log) : impl_(std::make_unique<Impl>()) {
+    impl_->r = renderer;
+    impl_->log = &log;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        if (info.max_texture_width > 0)
+            impl_->maxTexture = std::min(info.max_texture_width,
+                                         info.max_texture_height > 0 ? info.max_texture_height : 4096);
+        impl_->software =
+            (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
+    }
+}
+
+SdlRenderer::~SdlRenderer() = default;
+
+Result<std::unique_ptr<SdlRenderer>> SdlRenderer::Create(SDL_Renderer* renderer, Log& log,
+                                                         const SdlFonts& fonts) {
+    auto out = std::unique_ptr<SdlRenderer>(new SdlRenderer(renderer, log));
+    const std::filesystem::path* files[2] = {&fonts.regular, &fonts.bold};
+    for (int i = 0; i < 2; ++i) {
+        auto bytes = ReadBytes(*files[i]);
+        if (!bytes || bytes->empty())
+            return Error{"font " + files[i]->string() +
+                         " is missing or unreadable (install the fonts-dejavu-core package)"};
+        out->impl_->fontBytes[i] = std::move(*bytes);
+    }
+    if (!out->impl_->Font(false, 16, 0) || !out->impl_->Font(true, 16, 0))
+        return Error{"font " + fonts.regular.string() + " cannot be opened: " + TTF_GetError()};
+    return out;
+}
+
+void SdlRenderer::Begin(const Screen&, Color clear) {
+    Impl& m = *impl_;
+    m.stats = {};
+    m.rasterSeconds = 0;
+    const SDL_Color c = ToSdl(clear);
+    SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m.r, c.r, c.g, c.b, 255);
+    SDL_RenderClear(m.r);
+}
+
+void SdlRenderer::Draw(const DrawCommand& c) {
+    Impl& m = *impl_;
+    ++m.stats.commands;
+    switch (c.kind) {
+        case DrawCommand::Kind::Sprite:
+            m.DrawSprite(c);
+            break;
+        case DrawCommand::Kind::Line:
+            m.DrawLine(c);
+            break;
+        case DrawCommand::Kind::Text:
+            m.DrawText(c);
+            break;
+        case DrawCommand::Kind::Quad:
+            m.DrawQuad(c);
+            break;
+    }
+}
+
+void SdlRenderer::End() {
+    Impl& m = *impl_;
+    if (present) {
+        // Commands are batched: flushing first keeps drawing out of the time spent presenting.
+        SDL_RenderFlush(m.r);
+        const Uint64 start = SDL_GetPerformanceCounter();
+        SDL_RenderPresent(m.r);
+        m.stats.presentSeconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                                 static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+    ++m.frame;
+    m.Sweep();
+    m.stats.spriteTextures = static_cast<int>(m.spriteTextures.size());
+    m.stats.textTextures = static_cast<int>(m.textTextures.size());
+    m.stats.textureBytes = m.TextureBytes();
+    lastStats_ = m.stats;
+}
+
+void SdlRenderer::DropCaches() {
+    Impl& m = *impl_;
+    for (auto& [k, t] : m.spriteTextures)
+        Free(t);
+    for (auto& [k, t] : m.textTextures)
+        Free(t);
+    m.spriteTextures.clear();
+    m.textTextures.clear();
+}
+
+Result<void> SdlRenderer::SavePng(const std::filesystem::path& file) const {
+    SDL_Renderer* r = impl_->r;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0)
+        return Error{std::string("screenshot: no picture to save: ") + SDL_GetError()};
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return Error{std::string("screenshot: ") + SDL_GetError()};
+    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
+        Error e{std::string("screenshot: cannot read the frame: ") + SDL_GetError()};
+        SDL_FreeSurface(s);
+        return e;
+    }
+    // The frame is opaque whatever the back buffer keeps in its alpha channel.
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+        for (int x = 0; x < w; ++x)
+            row[x * 4 + 3] = 255;
+    }
+    const int rc = IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) return Error{"screenshot: cannot write " + file.string() + ": " + IMG_GetError()};
+    return Ok();
+}
+
+}  // namespace fern
