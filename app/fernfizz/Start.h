@@ -1,0 +1,23 @@
+// Start: the program's start-up steps, each small so the game's own start-up plugs in here.
+// What it is for: registering the component classes, opening the player's store and loading
+// the first scene. What it does not do: no window, no frame loop (main.cpp).
+// Depends on: engine/engine, game/GameTypes.h, app/fernfizz/Options.h.
+#pragma once
+
+#include "app/fernfizz/Options.h"
+#include "engine/engine/Engine.h"
+
+namespace fizz::app {
+
+/// Registers the component classes the scenes use: the game's, the interface's and the
+/// program's own (the engine's are registered by the Engine itself).
+void RegisterTypes(fern::Engine& engine);
+
+/// Opens engine.prefs in options.dataDir (or the player's data folder). A folder that cannot be
+/// used is reported and the store is kept in memory: the game runs, progress is not saved.
+void OpenPrefs(fern::Engine& engine, const Options& options);
+
+/// Loads the first scene. options.level and options.pieces are for the level start-up.
+fern::Result<void> StartGame(fern::Engine& engine, const Options& options);
+
+}  // namespace fizz::app

@@ -1,0 +1,195 @@
+// fernfizz: the game in a window (or offscreen for --screenshot).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/fernfizz/Options.h"
+#include "app/fernfizz/Start.h"
+#include "engine/sdl/Sdl.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using fizz::app::Options;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Work time of frames (drawing included, waiting for the display excluded), for --verbose.
+class FrameTimes {
+public:
+    void Add(double seconds) { samples_.push_back(seconds); }
+    std::size_t count() const { return samples_.size(); }
+    void Clear() { samples_.clear(); }
+    std::string Summary() const {
+        if (samples_.empty()) return "no frames";
+        std::vector<double> s = samples_;
+        std::sort(s.begin(), s.end());
+        double sum = 0;
+        for (double v : s)
+            sum += v;
+        auto at = [&](double q) {
+            return s[std::min(s.size() - 1, static_cast<std::size_t>(q * static_cast<double>(s.size())))];
+        };
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      "frame work avg %.2f ms, p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu frames)",
+                      1e3 * sum / static_cast<double>(s.size()), 1e3 * at(0.5), 1e3 * at(0.99),
+                      1e3 * s.back(), s.size());
+        return buf;
+    }
+
+private:
+    std::vector<double> samples_;
+};
+
+fern::SdlOptions PlatformOptions(const Options& o) {
+    fern::SdlOptions p;
+    p.width = o.width;
+    p.height = o.height;
+    p.fullscreen = o.fullscreen;
+    p.software = o.software;
+    p.muted = o.mute;
+    // A screenshot needs no display and no sound; its size is exactly the one asked for.
+    p.headless = !o.screenshot.empty();
+    p.audio = o.screenshot.empty();
+    p.shrinkToDisplay = !o.windowGiven;
+    return p;
+}
+
+// Runs one frame; returns its work time (presenting excluded).
+double RunFrame(fern::Engine& engine, fern::SdlPlatform& platform, double dt) {
+    platform.PollEvents();
+    const auto start = Clock::now();
+    engine.Frame(dt);
+    return Seconds(Clock::now() - start) - platform.renderer().stats().presentSeconds;
+}
+
+void ReportStart(const fern::SdlPlatform& platform, Clock::time_point start, Clock::time_point opened,
+                 Clock::time_point loaded) {
+    std::fprintf(stderr,
+                 "fernfizz: first frame drawn %.1f ms after start (window and renderer %.1f ms, scene %.1f "
+                 "ms); renderer %s%s%s\n",
+                 1e3 * Seconds(Clock::now() - start), 1e3 * Seconds(opened - start),
+                 1e3 * Seconds(loaded - opened), platform.rendererName().c_str(),
+                 platform.vsync() ? ", vsync" : "", platform.headless() ? ", offscreen" : "");
+}
+
+int RunScreenshot(fern::Engine& engine, fern::SdlPlatform& platform, const Options& o,
+                  Clock::time_point start, Clock::time_point opened, Clock::time_point loaded) {
+    FrameTimes times;
+    for (int i = 0; i < o.frames && !engine.quitRequested; ++i) {
+        const double work = RunFrame(engine, platform, 1.0 / 60.0);
+        if (i == 0 && o.verbose) {
+            ReportStart(platform, start, opened, loaded);
+            std::fprintf(stderr, "fernfizz: first frame %.2f ms (%d sprites rasterised)\n", 1e3 * work,
+                         platform.renderer().stats().rasterised);
+        } else if (i > 0) {
+            times.Add(work);
+        }
+    }
+    if (o.verbose) std::fprintf(stderr, "fernfizz: after the first: %s\n", times.Summary().c_str());
+    auto saved = platform.SavePng(o.screenshot);
+    if (!saved.ok()) {
+        std::fprintf(stderr, "fernfizz: %s\n", saved.error().message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int RunWindow(fern::Engine& engine, fern::SdlPlatform& platform, const Options& o, Clock::time_point start,
+              Clock::time_point opened, Clock::time_point loaded) {
+    constexpr double kPeriod = 1.0 / 60.0;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPeriod));
+    // Without vsync, or where it does not hold the loop back (no display refresh, a fast
+    // monitor), the loop sleeps to 60 frames per second.
+    bool pace = !platform.vsync();
+    FrameTimes times;
+    auto last = Clock::now();
+    auto next = last;
+    auto reportFrom = last;
+    int frames = 0, reportFrames = 0;
+    while (!engine.quitRequested) {
+        const auto now = Clock::now();
+        const double dt = Seconds(now - last);
+        last = now;
+        times.Add(RunFrame(engine, platform, dt));
+        ++frames;
+        ++reportFrames;
+        if (frames == 1) {
+            if (o.verbose) ReportStart(platform, start, opened, loaded);
+            reportFrom = Clock::now();
+            reportFrames = 0;
+            times.Clear();
+        }
+        if (!pace && frames == 61 && Seconds(Clock::now() - reportFrom) < 60.0 / 75.0) {
+            pace = true;
+            engine.log.Info("vsync does not pace the frames here: sleeping to 60 fps");
+        }
+        if (o.verbose && Seconds(Clock::now() - reportFrom) >= 5.0) {
+            const double span = Seconds(Clock::now() - reportFrom);
+            const auto& st = platform.renderer().stats();
+            std::fprintf(stderr,
+                         "fernfizz: %.1f fps; %s; %d commands, %d sprite and %d text textures (%.1f MB)\n",
+                         reportFrames / span, times.Summary().c_str(), st.commands, st.spriteTextures,
+                         st.textTextures, static_cast<double>(st.textureBytes) / (1 << 20));
+            reportFrom = Clock::now();
+            reportFrames = 0;
+            times.Clear();
+        }
+        if (o.frames > 0 && frames >= o.frames) break;
+        if (pace || platform.input().minimised()) {
+            next += period;
+            const auto after = Clock::now();
+            if (next < after - period) next = after;  // fell behind: do not rush to catch up
+            std::this_thread::sleep_until(next);
+        }
+    }
+    return 0;
+}
+
+int Run(const Options& o, Clock::time_point start) {
+    const bool screenshot = !o.screenshot.empty();
+    const std::uint64_t seed = o.seed.value_or(
+        screenshot ? 1
+                   : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    fern::Engine engine({.seed = seed, .echoLog = o.verbose});
+    if (o.verbose) engine.log.Info("seed " + std::to_string(seed));
+    fizz::app::OpenPrefs(engine, o);
+    auto platform = fern::SdlPlatform::Open(engine, PlatformOptions(o));
+    if (!platform.ok()) {
+        std::fprintf(stderr, "fernfizz: %s\n", platform.error().message.c_str());
+        return 1;
+    }
+    const auto opened = Clock::now();
+    fizz::app::RegisterTypes(engine);
+    auto started = fizz::app::StartGame(engine, o);
+    if (!started.ok()) {
+        std::fprintf(stderr, "fernfizz: %s\n", started.error().message.c_str());
+        return 1;
+    }
+    const auto loaded = Clock::now();
+    return screenshot ? RunScreenshot(engine, **platform, o, start, opened, loaded)
+                      : RunWindow(engine, **platform, o, start, opened, loaded);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = Clock::now();
+    auto options = fizz::app::ParseOptions(argc, argv);
+    if (!options.ok()) {
+        std::fprintf(stderr, "fernfizz: %s (see fernfizz --help)\n", options.error().message.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(fizz::app::Usage().c_str(), stdout);
+        return 0;
+    }
+    return Run(*options, start);
+}
