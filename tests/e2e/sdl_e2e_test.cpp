@@ -1,0 +1,453 @@
+// The real SDL2 backends, offscreen: the dummy video driver and the software renderer draw a
+// small scene into a PNG, which is read back and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/sdl/Sdl.h"
+
+using namespace fern;
+
+namespace {
+
+const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+
+std::filesystem::path TempDir() {
+    const char* env = std::getenv("FERN_TEST_TMP");
+    std::filesystem::path dir = std::filesystem::path(env && *env ? env : "/tmp") / "e2e";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A PNG read back into memory.
+class Picture {
+public:
+    explicit Picture(const std::filesystem::path& file) {
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        if (!loaded) return;
+        surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+    }
+    ~Picture() {
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool ok() const { return surface_ != nullptr; }
+    int width() const { return surface_->w; }
+    int height() const { return surface_->h; }
+    /// The pixel at (x, y), top-left origin.
+    Rgb At(int x, int y) const {
+        const auto* p = static_cast<const Uint8*>(surface_->pixels) +
+                        static_cast<std::ptrdiff_t>(y) * surface_->pitch + x * 4;
+        return {p[0], p[1], p[2]};
+    }
+    /// Pixels in the rectangle [x0, x1) x [y0, y1) for which `pred` holds.
+    int Count(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& pred) const {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(height(), y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(width(), x1); ++x)
+                n += pred(At(x, y)) ? 1 : 0;
+        return n;
+    }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+};
+
+bool Near(Rgb a, Rgb b, int tolerance = 24) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+::testing::AssertionResult LooksLike(const Picture& pic, int x, int y, Rgb want, int tolerance = 24) {
+    const Rgb got = pic.At(x, y);
+    if (Near(got, want, tolerance)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << "," << got.b
+           << ", expected about " << want.r << "," << want.g << "," << want.b;
+}
+
+constexpr Rgb kBackground{51, 102, 153};
+constexpr int kWidth = 320, kHeight = 480;
+
+// A 320x480 offscreen window; the camera shows 9.6 units of height, so 50 px per unit and
+// world (0, 0) at pixel (160, 240).
+struct E2e : ::testing::Test {
+    Engine engine;
+    std::unique_ptr<SdlPlatform> platform;
+    std::vector<DrawCommand> overlay;  // extra commands drawn after the world, screen pixels
+
+    void SetUp() override {
+        engine.resources.roots = {kFixtures};
+        auto opened =
+            SdlPlatform::Open(engine, {.width = kWidth, .height = kHeight, .headless = true, .audio = false});
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        platform = std::move(*opened);
+        GameObject* cam = engine.CreateObject("Main Camera");
+        cam->tag = "MainCamera";
+        auto* camera = cam->AddComponent<Camera>();
+        camera->orthographicSize = 4.8f;
+        camera->backgroundColor = {51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1};
+        engine.graphics.overlays.push_back(
+            [this](std::vector<DrawCommand>& out) { out.insert(out.end(), overlay.begin(), overlay.end()); });
+    }
+    void TearDown() override {
+        platform.reset();
+        engine.graphics.overlays.clear();
+    }
+
+    SpriteRenderer* Sprite(const char* sprite, Vector3 at, float rotation = 0) {
+        GameObject* go = engine.CreateObject(sprite);
+        go->transform()->localPosition = at;
+        go->transform()->localRotation = rotation;
+        auto* sr = go->AddComponent<SpriteRenderer>();
+        sr->sprite = engine.resources.LoadSprite(std::string("sprites/") + sprite);
+        EXPECT_NE(sr->sprite, nullptr) << sprite;
+        return sr;
+    }
+    DrawCommand Text(std::string text, Vector2 center, Vector2 size, std::uint8_t alignment,
+                     float fontSize = 24) {
+        DrawCommand c;
+        c.kind = DrawCommand::Kind::Text;
+        c.text = std::move(text);
+        c.center = center;
+        c.size = size;
+        c.alignment = alignment;
+        c.fontSize = fontSize;
+        c.color = Color::black();
+        return c;
+    }
+    DrawCommand Filled(std::uint8_t method, std::uint8_t origin, float amount, Vector2 center) {
+        DrawCommand c;
+        c.sprite = engine.resources.LoadSprite("sprites/square");
+        c.center = center;
+        c.size = {60, 60};
+        c.fillMethod = method;
+        c.fillOrigin = origin;
+        c.fillAmount = amount;
+        return c;
+    }
+    // Draws one frame and reads it back.
+    std::unique_ptr<Picture> Shoot(const std::string& name) {
+        engine.Frame(1.0 / 60.0);
+        const auto file = TempDir() / (name + ".png");
+        auto saved = platform->SavePng(file);
+        EXPECT_TRUE(saved.ok()) << saved.error().message;
+        auto pic = std::make_unique<Picture>(file);
+        EXPECT_TRUE(pic->ok()) << file << ": " << IMG_GetError();
+        return pic;
+    }
+};
+
+TEST_F(E2e, SpritesTextAndALineAppearWhereTheyWerePlaced) {
+    Sprite("square", {-2, 2});
+    Sprite("disc", {2, 2})->color = {1, 1, 0, 1};
+    Sprite("tiles_sheet", {-2, -2})->sheetFrame = 1;
+    Sprite("square", {2, -2}, 45);
+    GameObject* line = engine.CreateObject("Line");
+    auto* lr = line->AddComponent<LineRenderer>();
+    lr->positions = {{-3, 0, 0}, {3, 0, 0}};
+    lr->startWidth = lr->endWidth = 0.2f;
+    overlay.push_back(Text("Fern Fizz", {160, 420}, {240, 40}, 4));
+
+    auto pic = Shoot("scene");
+    ASSERT_TRUE(pic->ok());
+    EXPECT_EQ(pic->width(), kWidth);
+    EXPECT_EQ(pic->height(), kHeight);
+    EXPECT_TRUE(LooksLike(*pic, 60, 140, {255, 0, 0})) << "the square, at world (-2, 2)";
+    EXPECT_TRUE(LooksLike(*pic, 60 + 20, 140 - 20, {255, 0, 0})) << "it covers one unit";
+    EXPECT_TRUE(LooksLike(*pic, 60 + 30, 140, kBackground)) << "and no more";
+    EXPECT_TRUE(LooksLike(*pic, 260, 140, {255, 255, 0})) << "the disc, tinted yellow";
+    EXPECT_TRUE(LooksLike(*pic, 260 + 22, 140 - 22, kBackground)) << "a disc leaves its corners empty";
+    EXPECT_TRUE(LooksLike(*pic, 60, 340, {0, 0, 255})) << "tile 1 of the sheet, not tile 0";
+    EXPECT_TRUE(LooksLike(*pic, 260, 340, {255, 0, 0})) << "the turned square";
+    EXPECT_TRUE(LooksLike(*pic, 260 + 22, 340 + 22, kBackground))
+        << "turned by 45 degrees, its box corners are empty";
+    EXPECT_TRUE(LooksLike(*pic, 260, 340 - 32, {255, 0, 0})) << "while its corner points up";
+    EXPECT_TRUE(LooksLike(*pic, 160, 240, {255, 255, 255})) << "the line";
+    EXPECT_TRUE(LooksLike(*pic, 160, 240 + 9, kBackground)) << "the line is 10 px wide";
+    EXPECT_TRUE(LooksLike(*pic, 160 - 150 - 8, 240, kBackground))
+        << "the line ends a round cap past its last point";
+    const int ink = pic->Count(40, 400, 280, 440, [](Rgb c) { return c.r < 60 && c.g < 60 && c.b < 60; });
+    EXPECT_GT(ink, 150) << "the text is drawn in black inside its box";
+    EXPECT_EQ(pic->Count(0, 440, kWidth, kHeight, [](Rgb c) { return !Near(c, kBackground); }), 0)
+        << "nothing below the text";
+    EXPECT_TRUE(LooksLike(*pic, 300, 20, kBackground)) << "an empty spot";
+}
+
+TEST_F(E2e, FillsCutTheImageFromTheirOrigin) {
+    overlay.push_back(Filled(1, 0, 0.5f, {60, 60}));    // horizontal from the left
+    overlay.push_back(Filled(2, 0, 0.5f, {160, 60}));   // vertical from the bottom
+    overlay.push_back(Filled(3, 2, 0.25f, {260, 60}));  // radial from the top, clockwise
+    DrawCommand dim = Filled(3, 0, 0.75f, {160, 200});  // radial, tinted to half brightness
+    dim.color = {0.5f, 0.5f, 0.5f, 1};
+    overlay.push_back(dim);
+    auto pic = Shoot("fills");
+    ASSERT_TRUE(pic->ok());
+    EXPECT_TRUE(LooksLike(*pic, 60 - 15, 60, {255, 0, 0}));
+    EXPECT_TRUE(LooksLike(*pic, 60 + 15, 60, kBackground));
+    EXPECT_TRUE(LooksLike(*pic, 160, 60 + 15, {255, 0, 0}));
+    EXPECT_TRUE(LooksLike(*pic, 160, 60 - 15, kBackground));
+    EXPECT_TRUE(LooksLike(*pic, 260 + 15, 60 - 15, {255, 0, 0})) << "the quarter after the top, clockwise";
+    EXPECT_TRUE(LooksLike(*pic, 260 - 15, 60 - 15, kBackground));
+    EXPECT_TRUE(LooksLike(*pic, 260 + 15, 60 + 15, kBackground));
+    EXPECT_TRUE(LooksLike(*pic, 160 - 15, 200 + 15, {128, 0, 0}, 12)) << "tinted once, not twice";
+    EXPECT_TRUE(LooksLike(*pic, 160 + 15, 200 + 15, kBackground))
+        << "three quarters from the bottom leave bottom-right";
+}
+
+TEST_F(E2e, QuadsArePlainColourRectangles) {
+    DrawCommand quad;
+    quad.kind = DrawCommand::Kind::Quad;
+    quad.center = {80, 100};
+    quad.size = {40, 20};
+    quad.color = {0, 1, 0, 1};
+    overlay.push_back(quad);
+    quad.center = {240, 100};
+    quad.rotation = 90;
+    overlay.push_back(quad);
+    auto pic = Shoot("quads");
+    ASSERT_TRUE(pic->ok());
+    EXPECT_TRUE(LooksLike(*pic, 80 + 15, 100, {0, 255, 0}));
+    EXPECT_TRUE(LooksLike(*pic, 80, 100 + 15, kBackground));
+    EXPECT_TRUE(LooksLike(*pic, 240, 100 + 15, {0, 255, 0})) << "turned upright";
+    EXPECT_TRUE(LooksLike(*pic, 240 + 15, 100, kBackground));
+}
+
+// The ink of a text command: the bounding box of dark pixels inside the box.
+struct Ink {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+};
+Ink InkIn(const Picture& pic, int x0, int y0, int x1, int y1) {
+    Ink ink;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (const Rgb c = pic.At(x, y); c.r < 60 && c.g < 60 && c.b < 60) {
+                ink.x0 = std::min(ink.x0, x), ink.y0 = std::min(ink.y0, y);
+                ink.x1 = std::max(ink.x1, x), ink.y1 = std::max(ink.y1, y);
+            }
+    return ink;
+}
+
+TEST_F(E2e, TextSitsInItsBoxByItsAlignment) {
+    // Two 300x100 boxes: upper-left alignment in the top one, lower-right in the bottom one.
+    overlay.push_back(Text("Fizz", {160, 80}, {300, 100}, 0));
+    overlay.push_back(Text("Fizz", {160, 300}, {300, 100}, 8));
+    overlay.push_back(Text("A\nB", {160, 420}, {300, 100}, 4, 20));
+    auto pic = Shoot("text_alignment");
+    ASSERT_TRUE(pic->ok());
+    const Ink upper = InkIn(*pic, 10, 30, 310, 130);
+    ASSERT_GE(upper.x1, 0) << "the upper-left text is drawn";
+    EXPECT_LT(upper.x0, 20);
+    EXPECT_LT(upper.y0, 45);
+    EXPECT_LT(upper.x1, 100) << "it stays at the left";
+    const Ink lower = InkIn(*pic, 10, 250, 310, 350);
+    ASSERT_GE(lower.x1, 0) << "the lower-right text is drawn";
+    EXPECT_GT(lower.x1, 295);
+    EXPECT_GT(lower.y1, 330);
+    EXPECT_GT(lower.x0, 210) << "it stays at the right";
+    const Ink twoLines = InkIn(*pic, 10, 370, 310, 470);
+    ASSERT_GE(twoLines.x1, 0);
+    EXPECT_GT(twoLines.y1 - twoLines.y0, 30) << "a line break makes a second line below the first";
+    EXPECT_LT(twoLines.x1 - twoLines.x0, 25) << "and not one wide line";
+}
+
+TEST_F(E2e, AnOutlineIsDrawnBehindTheText) {
+    DrawCommand plain = Text("OO", {80, 100}, {140, 80}, 4, 48);
+    plain.color = Color::white();
+    DrawCommand outlined = plain;
+    outlined.center = {240, 100};
+    outlined.outlineColor = Color::black();
+    outlined.outlineWidth = 3;
+    overlay = {plain, outlined};
+    auto pic = Shoot("text_outline");
+    ASSERT_TRUE(pic->ok());
+    auto white = [](Rgb c) { return c.r > 220 && c.g > 220 && c.b > 220; };
+    auto black = [](Rgb c) { return c.r < 40 && c.g < 40 && c.b < 40; };
+    EXPECT_GT(pic->Count(10, 60, 150, 140, white), 100);
+    EXPECT_EQ(pic->Count(10, 60, 150, 140, black), 0) << "no outline asked for";
+    EXPECT_GT(pic->Count(170, 60, 310, 140, white), 100) << "the fill stays on top";
+    EXPECT_GT(pic->Count(170, 60, 310, 140, black), 100) << "the outline shows around it";
+}
+
+TEST_F(E2e, SpritesAreRasterisedOncePerSizeAndAgainAfterAResize) {
+    Sprite("square", {0, 0});
+    engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(platform->renderer().stats().rasterised, 1);
+    engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(platform->renderer().stats().rasterised, 0) << "drawn from the cache";
+    SDL_SetWindowSize(platform->window(), 640, 960);
+    platform->PollEvents();
+    EXPECT_EQ(engine.graphics.screen.width, 640);
+    EXPECT_EQ(engine.graphics.screen.height, 960);
+    auto pic = Shoot("resized");
+    EXPECT_EQ(platform->renderer().stats().rasterised, 1) << "twice the pixels, a new picture";
+    ASSERT_TRUE(pic->ok());
+    EXPECT_EQ(pic->width(), 640);
+    EXPECT_TRUE(LooksLike(*pic, 320 + 45, 480, {255, 0, 0})) << "one unit is now 100 px";
+    EXPECT_TRUE(LooksLike(*pic, 320 + 55, 480, kBackground));
+}
+
+// ---- input ----
+
+struct SdlInputTest : E2e {
+    void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    void Mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        Push(e);
+    }
+    void Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        Push(e);
+    }
+    void Key(Uint32 type, SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = key;
+        Push(e);
+    }
+    void Step() {
+        platform->PollEvents();
+        engine.Frame(1.0 / 60.0);
+    }
+};
+
+TEST_F(SdlInputTest, TheMouseIsThePointerInPixelsFromTheBottomLeft) {
+    Mouse(SDL_MOUSEBUTTONDOWN, 100, 50);
+    Step();
+    EXPECT_TRUE(engine.input.GetMouseButtonDown());
+    EXPECT_EQ(engine.input.mousePosition(), (Vector2{100, kHeight - 50}));
+    Mouse(SDL_MOUSEMOTION, 120, 60);
+    Step();
+    EXPECT_TRUE(engine.input.GetMouseButton());
+    EXPECT_EQ(engine.input.mousePosition(), (Vector2{120, kHeight - 60}));
+    Mouse(SDL_MOUSEBUTTONUP, 120, 60);
+    Step();
+    EXPECT_TRUE(engine.input.GetMouseButtonUp());
+}
+
+TEST_F(SdlInputTest, TheFirstFingerIsThePointerAndOthersAreIgnored) {
+    Finger(SDL_FINGERDOWN, 7, 0.25f, 0.75f);
+    Step();
+    EXPECT_TRUE(engine.input.GetMouseButtonDown());
+    EXPECT_EQ(engine.input.mousePosition(), (Vector2{80, 120}));
+    Finger(SDL_FINGERDOWN, 8, 0.9f, 0.1f);
+    Finger(SDL_FINGERMOTION, 8, 0.8f, 0.2f);
+    Finger(SDL_FINGERUP, 8, 0.8f, 0.2f);
+    Step();
+    EXPECT_TRUE(engine.input.GetMouseButton()) << "the first finger is still down";
+    EXPECT_EQ(engine.input.mousePosition(), (Vector2{80, 120})) << "the second finger moved nothing";
+    Finger(SDL_FINGERUP, 7, 0.5f, 0.5f);
+    Step();
+    EXPECT_TRUE(engine.input.GetMouseButtonUp());
+    EXPECT_EQ(engine.input.mousePosition(), (Vector2{160, 240}));
+}
+
+TEST_F(SdlInputTest, EscapeAndTheBackKeyAreTheBackKey) {
+    for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+        Key(SDL_KEYDOWN, key);
+        Step();
+        EXPECT_TRUE(engine.input.GetKeyDown(KeyCode::Escape)) << SDL_GetKeyName(key);
+        Key(SDL_KEYUP, key);
+        Step();
+        EXPECT_TRUE(engine.input.GetKeyUp(KeyCode::Escape));
+    }
+    Key(SDL_KEYDOWN, SDLK_q);
+    Key(SDL_KEYDOWN, SDLK_F5);
+    Key(SDL_KEYDOWN, SDLK_LCTRL);
+    Step();
+    EXPECT_TRUE(engine.input.GetKeyDown(KeyCode::Q));
+    EXPECT_TRUE(engine.input.GetKeyDown(KeyCode::F5));
+    EXPECT_TRUE(engine.input.GetKey(KeyCode::LeftControl));
+}
+
+TEST_F(SdlInputTest, ClosingTheWindowAsksTheEngineToQuit) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    Push(e);
+    platform->PollEvents();
+    EXPECT_TRUE(engine.quitRequested);
+}
+
+// ---- the program ----
+
+#ifdef FERNFIZZ_BINARY
+// Runs the program; returns its exit status and what it wrote to stderr.
+std::pair<int, std::string> RunFernfizz(const std::string& args) {
+    const auto err = TempDir() / "fernfizz_stderr.txt";
+    const std::string cmd = std::string("'") + FERNFIZZ_BINARY + "' " + args + " 2>'" + err.string() + "'";
+    const int rc = std::system(cmd.c_str());
+    std::string text;
+    if (FILE* f = std::fopen(err.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text};
+}
+
+TEST(E2eProgram, AScreenshotRunWritesAFullPictureWithoutADisplay) {
+    const auto shot = TempDir() / "fernfizz_shot.png";
+    std::filesystem::remove(shot);
+    const auto data = TempDir() / "fernfizz_data";
+    const auto [rc, err] =
+        RunFernfizz("--screenshot '" + shot.string() + "' --frames 30 --data-dir '" + data.string() + "'");
+    ASSERT_EQ(rc, 0) << err;
+    Picture pic(shot);
+    ASSERT_TRUE(pic.ok()) << IMG_GetError();
+    EXPECT_EQ(pic.width(), 540);
+    EXPECT_EQ(pic.height(), 960);
+    const Rgb corner = pic.At(0, 0);
+    const int drawn = pic.Count(0, 0, 540, 960, [&](Rgb c) { return !Near(c, corner, 8); });
+    EXPECT_GT(drawn, 540 * 960 / 4) << "a quarter of the picture or more shows something on the background";
+    std::set<int> colours;
+    for (int y = 0; y < 960; y += 3)
+        for (int x = 0; x < 540; x += 3) {
+            const Rgb c = pic.At(x, y);
+            colours.insert((c.r / 16) << 8 | (c.g / 16) << 4 | (c.b / 16));
+        }
+    EXPECT_GT(colours.size(), 60u) << "many colours: the art, not a blank fill";
+}
+
+TEST(E2eProgram, ABadOptionIsRefusedWithExitStatusTwo) {
+    for (const char* bad : {"--window 12", "--frames", "--seed minus", "--no-such-option"}) {
+        const auto [rc, err] = RunFernfizz(bad);
+        EXPECT_EQ(rc, 2) << bad;
+        EXPECT_NE(err.find("fernfizz: "), std::string::npos) << bad << ": " << err;
+    }
+    const auto [rc, err] = RunFernfizz("--help >/dev/null");
+    EXPECT_EQ(rc, 0) << err;
+}
+#endif
+
+}  // namespace
