@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/fernfizz/ShowcaseText.h"
+#include "app/fernfizz/ShowcaseTouch.h"
 #include "game/GameTypes.h"
 
 namespace fizz::app {
@@ -10,6 +11,7 @@ namespace fizz::app {
 void RegisterTypes(fern::Engine& engine) {
     fizz::RegisterGameTypes(engine.types);
     ShowcaseText::Register(engine.types);
+    ShowcaseTouch::Register(engine.types);
 }
 
 void OpenPrefs(fern::Engine& engine, const Options& options) {

@@ -127,9 +127,11 @@ int RunWindow(fern::Engine& engine, fern::SdlPlatform& platform, const Options& 
             reportFrames = 0;
             times.Clear();
         }
-        if (!pace && frames == 61 && Seconds(Clock::now() - reportFrom) < 60.0 / 75.0) {
+        // Vsync is trusted once 60 frames have taken about a second; a loop running faster
+        // (no refresh to wait for, or a fast monitor) is paced by sleeping instead.
+        if (!pace && frames == 61 && Seconds(Clock::now() - reportFrom) < 0.98) {
             pace = true;
-            engine.log.Info("vsync does not pace the frames here: sleeping to 60 fps");
+            engine.log.Info("vsync does not hold the frames to 60 per second here: sleeping between frames");
         }
         if (o.verbose && Seconds(Clock::now() - reportFrom) >= 5.0) {
             const double span = Seconds(Clock::now() - reportFrom);

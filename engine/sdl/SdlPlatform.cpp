@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "engine/sdl/Sdl.h"
 
@@ -20,6 +22,40 @@ bool DisplayNamed() {
 #else
     return true;
 #endif
+}
+
+// A GPU the OpenGL drivers could use. Without one (containers, virtual displays) Mesa would
+// draw on the CPU, slower than SDL's own software renderer and slow to start.
+bool GpuDevicePresent() {
+#if defined(__linux__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        (void)entry;
+        return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;
+#endif
+}
+
+// The name of the OpenGL implementation behind an SDL renderer ("" when it is not OpenGL).
+std::string GlRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return {};
+    if (std::strcmp(info.name, "opengl") != 0 && std::strcmp(info.name, "opengles2") != 0) return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// OpenGL drawn by the CPU.
+bool IsSoftwareGl(const std::string& name) {
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (name.find(cpu) != std::string::npos) return true;
+    return false;
 }
 
 void UseDummyVideo() {
@@ -78,7 +114,12 @@ Result<void> SdlPlatform::OpenWindow(const SdlOptions& options) {
     if (!window_) return Error{std::string("cannot open a window: ") + SDL_GetError()};
 
     const bool wantVsync = options.vsync && !headless_;
-    if (!headless_ && !options.software) {
+    bool gpu = !headless_ && !options.software;
+    if (gpu && !GpuDevicePresent()) {
+        log.Info("no GPU device: using the software renderer");
+        gpu = false;
+    }
+    if (gpu) {
         sdlRenderer_ = SDL_CreateRenderer(
             window_, -1, SDL_RENDERER_ACCELERATED | (wantVsync ? SDL_RENDERER_PRESENTVSYNC : 0));
         if (!sdlRenderer_ && wantVsync)
@@ -86,16 +127,26 @@ Result<void> SdlPlatform::OpenWindow(const SdlOptions& options) {
         if (!sdlRenderer_)
             log.Info(std::string("no GPU renderer (") + SDL_GetError() + "): using the software renderer");
     }
-    if (!sdlRenderer_)
-        sdlRenderer_ = SDL_CreateRenderer(
-            window_, -1, SDL_RENDERER_SOFTWARE | (wantVsync ? SDL_RENDERER_PRESENTVSYNC : 0));
-    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (sdlRenderer_) {
+        if (const std::string gl = GlRendererName(sdlRenderer_); IsSoftwareGl(gl)) {
+            log.Info("the GPU renderer is " + gl + " (no GPU): using the software renderer");
+            SDL_DestroyRenderer(sdlRenderer_);
+            sdlRenderer_ = nullptr;
+        }
+    }
+    if (!sdlRenderer_) {
+        // Left to itself SDL would show the software renderer's picture through an OpenGL
+        // texture, starting the very GL driver that was just turned down.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!sdlRenderer_) return Error{std::string("cannot create a renderer: ") + SDL_GetError()};
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
         rendererName_ = info.name ? info.name : "?";
-        vsync_ = !headless_ && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || rendererName_ == "software";
+        // SDL's software renderer cannot wait for the display, whatever its flags say.
+        vsync_ = !headless_ && !software_ && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     }
 
     auto renderer = SdlRenderer::Create(sdlRenderer_, log);
