@@ -1,0 +1,153 @@
+// fernfizz-levels: the level designer's checker.
+//   fernfizz-levels check FILE...   exit 0 when every file loads; otherwise one line per
+//                                   problem, FILE:LINE: message, on standard error, exit 1
+//   fernfizz-levels dump FILE...    loads the files in order into one board controller, as
+//                                   the game loads level after level, and prints the level
+//                                   description after the last one as one JSON object
+// Runs headless: the game's own loader on an engine with no window, sound or input.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine/Engine.h"
+#include "game/GameTypes.h"
+#include "game/board/LevelManager.h"
+#include "game/progress/InitScript.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: fernfizz-levels check FILE...\n"
+                 "       fernfizz-levels dump FILE...\n";
+    return 2;
+}
+
+// The ingredient catalogue as the game scene configures it, so COLLECT levels read the
+// same kinds the game does.
+void LoadCatalogue(fern::Engine& engine, fizz::InitScript& store) {
+    auto scene = engine.resources.LoadJson("scenes/game");
+    if (!scene.ok()) {
+        std::cerr << "fernfizz-levels: " << scene.error().message << "; ingredient names are unknown\n";
+        return;
+    }
+    const fern::ClassInfo* info = engine.types.Find("InitScript");
+    fern::LoadContext ctx(engine, engine.resources.Locate("scenes/game", {".json"}).string());
+    const fern::Json empty = fern::Json::array();
+    auto list = [&](const fern::Json& node, const char* key) -> const fern::Json& {
+        return node.is_object() && node.contains(key) && node[key].is_array() ? node[key] : empty;
+    };
+    std::vector<const fern::Json*> nodes;
+    for (const fern::Json& root : list(**scene, "roots"))
+        nodes.push_back(&root);
+    while (!nodes.empty()) {
+        const fern::Json& node = *nodes.back();
+        nodes.pop_back();
+        for (const fern::Json& comp : list(node, "components"))
+            if (comp.is_object() && comp.value("type", std::string()) == "InitScript" &&
+                comp.contains("collectedIngredients")) {
+                auto r = info->fields.at("collectedIngredients")(store, comp["collectedIngredients"], ctx);
+                if (!r.ok()) std::cerr << "fernfizz-levels: " << r.error().message << "\n";
+                return;
+            }
+        for (const fern::Json& child : list(node, "children"))
+            nodes.push_back(&child);
+    }
+}
+
+nlohmann::ordered_json Describe(const fizz::LevelManager& lm) {
+    nlohmann::ordered_json j;
+    j["levelLoaded"] = lm.levelLoaded;
+    j["target"] = fizz::NameOf(lm.target);
+    j["limitType"] = fizz::NameOf(lm.limitType);
+    j["Limit"] = lm.Limit;
+    j["maxCols"] = lm.maxCols;
+    j["maxRows"] = lm.maxRows;
+    j["colorLimit"] = lm.colorLimit;
+    j["star1"] = lm.star1;
+    j["star2"] = lm.star2;
+    j["star3"] = lm.star3;
+    j["cageHP"] = lm.cageHP;
+    j["bombsCollect"] = lm.bombsCollect;
+    j["bombTimer"] = lm.bombTimer;
+    j["starsTargetCount"] = static_cast<int>(lm.starsTargetCount);
+    j["TargetBlocks"] = lm.TargetBlocks;
+    j["TargetCages"] = lm.TargetCages;
+    j["NumIngredients"] = lm.NumIngredients;
+    j["ingrTarget"] = nlohmann::ordered_json::array();
+    for (const auto& e : lm.ingrTarget)
+        j["ingrTarget"].push_back({{"name", e.name}, {"count", e.count}, {"check", e.check}});
+    j["collectItems"] = nlohmann::ordered_json::array();
+    for (auto c : lm.collectItems)
+        j["collectItems"].push_back(static_cast<int>(c));
+    j["grid"] = nlohmann::ordered_json::array();
+    for (int row = 0; row < lm.maxRows; ++row) {
+        auto cells = nlohmann::ordered_json::array();
+        for (int col = 0; col < lm.maxCols; ++col) {
+            const auto i = static_cast<std::size_t>(row * lm.maxCols + col);
+            const fizz::SquareBlocks rec =
+                i < lm.levelSquaresFile.size() ? lm.levelSquaresFile[i] : fizz::SquareBlocks{};
+            cells.push_back({static_cast<int>(rec.block), static_cast<int>(rec.obstacle)});
+        }
+        j["grid"].push_back(cells);
+    }
+    return j;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    const std::string command = argv[1];
+    if (command != "check" && command != "dump") return Usage();
+
+    fern::Engine engine;
+    engine.prefs.OpenInMemory();  // a checker never touches the player's store
+    fizz::RegisterGameTypes(engine.types);
+    auto* storeObject = engine.CreateObject("InitScript");
+    auto* store = storeObject->AddComponent<fizz::InitScript>();
+    LoadCatalogue(engine, *store);
+    auto* lm = engine.CreateObject("LevelManager")->AddComponent<fizz::LevelManager>();
+
+    bool failed = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string path = argv[i];
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::cerr << path << ": cannot be read\n";
+            failed = true;
+            continue;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        lm->levelLoaded = false;
+        auto r = lm->LoadLevelText(text.str(), path);
+        if (!r.ok()) {
+            std::cerr << r.error().message << "\n";
+            failed = true;
+        }
+    }
+    if (command == "dump") {
+        // One key a line and one grid row a line, each value compact.
+        const auto j = Describe(*lm);
+        std::cout << "{\n";
+        std::size_t n = 0;
+        for (auto it = j.begin(); it != j.end(); ++it, ++n) {
+            std::cout << "  " << nlohmann::json(it.key()).dump() << ": ";
+            if (it.key() == "grid") {
+                std::cout << "[";
+                for (std::size_t r = 0; r < it.value().size(); ++r)
+                    std::cout << (r ? ",\n    " : "\n    ") << it.value()[r].dump();
+                std::cout << (it.value().empty() ? "]" : "\n  ]");
+            } else {
+                std::cout << it.value().dump();
+            }
+            std::cout << (n + 1 < j.size() ? ",\n" : "\n");
+        }
+        std::cout << "}\n";
+    }
+    return failed ? 1 : 0;
+}

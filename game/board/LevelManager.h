@@ -1,0 +1,245 @@
+// LevelManager: the board controller. It owns the level description read from a level file,
+// the grid of cells and the board's construction; later work adds the chain input, the
+// resolution routines, the play states, the goals and the scoring to this same class.
+// Not here: drawing or input devices; nothing of the map or the menus.
+// Depends on: the engine, game/board (Square, shared types), game/match/Item.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine/Engine.h"
+#include "game/board/BoardTypes.h"
+#include "game/board/Square.h"
+#include "game/match/Item.h"
+
+namespace fizz {
+
+class LevelManager : public fern::Component {
+public:
+    /// The controller of the running game scene (both names refer to the same object).
+    static thread_local LevelManager* THIS;
+    static thread_local LevelManager* Instance;
+
+    LevelManager() = default;
+    ~LevelManager() override;
+
+    // ---- play state ----
+    GameState GameStatus = GameState::Map;
+    /// The play state.
+    GameState gameStatus() const { return GameStatus; }
+    /// Changes the play state; every write runs the entry actions of the state, also when the
+    /// value does not change.
+    void gameStatus(GameState state);
+
+    // ---- level description, written by the level loader ----
+    int currentLevel = 1;
+    Target target = Target::SCORE;
+    LIMIT limitType = LIMIT::MOVES;
+    int Limit = 30;  ///< moves or seconds left
+    int maxCols = 7;
+    int maxRows = 8;
+    int colorLimit = 0;
+    int star1 = 0, star2 = 0, star3 = 0;
+    std::vector<CollectedIngredients> ingrTarget;  ///< goal entries
+    std::array<CollectItems, 6> collectItems{};    ///< colour of each ITEMS goal entry
+    int cageHP = 0;
+    int bombsCollect = 0;
+    int bombTimer = 0;  ///< starting count of a timed bomb
+    CollectStars starsTargetCount{};
+    std::vector<SquareBlocks> levelSquaresFile = std::vector<SquareBlocks>(81);  ///< row-major cell codes
+    int TargetBlocks = 0;  ///< block layers still to clear
+    int TargetCages = 0;   ///< cages still to break
+    bool levelLoaded = false;
+    int NumIngredients = 4;  ///< number of goal entries
+
+    // ---- the grid: one cell per position, row-major like levelSquaresFile ----
+    std::vector<fern::Ref<Square>> squaresArray;
+
+    // ---- construction: templates, images and layout, set with the scene ----
+    fern::Template itemTemplate;
+    fern::Template squareTemplate;
+    fern::SpriteRef squareSprite1 = nullptr;  ///< the second image of the checker
+    fern::SpriteRef outline1 = nullptr;       ///< straight edge
+    fern::SpriteRef outline2 = nullptr;       ///< inner corner
+    fern::SpriteRef outline3 = nullptr;       ///< outer corner
+    fern::Template blockTemplate;
+    fern::Template wireBlockTemplate;
+    fern::Template solidBlockTemplate;
+    fern::Template undesroyableBlockTemplate;
+    fern::Template thrivingBlockTemplate;
+    fern::SpriteRef doubleBlock = nullptr;
+    fern::SpriteRef doubleSolidBlock = nullptr;
+    fern::Ref<fern::GameObject> GameField;  ///< parent of every board object
+    float squareWidth = 1.2f;
+    float squareHeight = 1.2f;
+    fern::Vector2 firstSquarePosition;  ///< local position of cell (0, 0)
+
+    // ---- pieces ----
+    std::vector<fern::SpriteRef> ingrediendSprites;  ///< ingredient images, set with the scene
+    int lastRandColor = 0;                           ///< colour of the newest piece
+    int nextExtraItems = 0;
+    std::vector<int> bombTimers;  ///< counts of the timed bombs at the end of the last move
+
+    // ---- level loading ----
+    /// Reads "OpenLevel" (0 means level 1) into currentLevel and loads that level's file;
+    /// on success NumIngredients becomes the number of goal entries. Errors are logged too.
+    fern::Result<void> LoadLevel();
+    /// Loads the text resource "Levels/<currentLevel>". A missing resource leaves the
+    /// description as it was.
+    fern::Result<void> LoadDataFromLocal(int currentLevel);
+    /// Reads one level file into the description. An error names `source` (default
+    /// "Levels/<currentLevel>"), the line and the problem, as "source:line: problem"; the
+    /// lines before it keep their effect and levelLoaded stays false.
+    fern::Result<void> ProcessGameDataFromString(const std::string& mapText, std::string_view source = {});
+    /// ProcessGameDataFromString followed, on success, by the count of goal entries: what a
+    /// level load does once the text is in hand.
+    fern::Result<void> LoadLevelText(const std::string& mapText, std::string_view source = {});
+
+    // ---- grid queries ----
+    /// The cell at (col, row): `safe` clamps to the board, otherwise null off the board.
+    Square* GetSquare(int col, int row, bool safe = false) const;
+    /// Every cell, gaps included, row by row from the top, left to right.
+    std::vector<Square*> GetSquares() const;
+    /// The piece of every cell that has one, in the same order.
+    std::vector<Item*> GetItems() const;
+    /// The pieces of a row (clamped), null where a cell holds none.
+    std::vector<Item*> GetRow(int row) const;
+    std::vector<Square*> GetRowSquare(int row) const;
+    /// The pieces of a column (clamped), null where a cell holds none.
+    std::vector<Item*> GetColumn(int col) const;
+    std::vector<Square*> GetColumnSquare(int col) const;
+    /// Cells of a row with obstacles: a destroyable obstacle and a non-empty layer list each
+    /// list the cell once, so a solid or growing block is listed twice.
+    std::vector<Square*> GetRowSquaresObstacles(int row) const;
+    std::vector<Square*> GetColumnSquaresObstacles(int col) const;
+    /// The nine clamped cells around a cell, row by row from the upper left.
+    std::vector<Square*> GetSquaresAround(const Square* square) const;
+    /// The pieces of those nine cells, null where a cell holds none.
+    std::vector<Item*> GetItemsAround(const Square* square) const;
+    /// Pieces left, right, above and below (clamped), without those in `exceptList` and,
+    /// unless COLOR is -1, without those of another colour.
+    std::vector<Item*> GetItemsCross(const Square* square, const std::vector<Item*>* exceptList,
+                                     int COLOR) const;
+    /// For each column, the lowest cell that is not a gap.
+    std::vector<Square*> GetBottomRow() const;
+    fern::Vector2 GetPosition(const Square* square) const;
+    fern::Vector2 GetPosition(const Item* item) const;
+    /// Up to `count` distinct random plain pieces that are neither being destroyed nor caged.
+    std::vector<Item*> GetRandomItems(int count);
+
+    // ---- board construction ----
+    /// Builds the board of the loaded level: cells, outline, first pieces; shows GameField.
+    void InitLevel();
+    /// Creates every cell on its checker and starts the appear animation.
+    void GenerateLevel();
+    /// Creates one cell with its block layers and obstacle.
+    void CreateSquare(int col, int row, bool chessColor);
+    /// Creates the obstacle of a cell; NONE lets the cell's level-file code decide.
+    void CreateObstacles(int col, int row, fern::GameObject* square, SquareTypes type);
+    /// The decorative frame around the playable cells.
+    void GenerateOutline();
+    void SetOutline(int col, int row, float zRot);
+    /// A new frame piece at the cell's centre (image outline1, scale 2).
+    fern::GameObject* CreateOutline(Square* square);
+    /// A new piece on every cell that can take one; `falling` for the refill during play.
+    void GenerateNewItems(bool falling);
+    /// Slides GameField in from the right to `pos`; the clip's end moves to PrepareBoosts.
+    void AnimateField(fern::Vector3 pos);
+    /// Sizes the main camera for the screen's shape and centres it.
+    void SetupGameCamera();
+
+    // ==== Resolution: destruction, effects, gravity, the move's routine, the reshuffle
+    // (game/resolve/LevelManager*.cpp) ====
+    // -- settings, set with the scene (construction defaults here) --
+    int scoreForItem = 10;                                ///< points for a destroyed piece
+    int scoreForBlock = 100;                              ///< points for a broken block layer
+    int scoreForWireBlock = 100;                          ///< points for a broken cage
+    int scoreForSolidBlock = 100;                         ///< points for a broken solid block layer
+    int scoreForThrivingBlock = 100;                      ///< points for a broken growing block
+    std::vector<fern::Color> scoresColors;                ///< firework tint per piece colour
+    fern::Template stripesEffect;                         ///< the flash along a fired line
+    std::vector<fern::Ref<fern::GameObject>> gratzWords;  ///< praise banners; 0, 1, 2 by chain length
+    // -- state --
+    std::vector<fern::Ref<fern::GameObject>> itemExplPool;  ///< explosion objects, filled at start-up
+    bool itemsHided = false;     ///< an explosion animation has ended since the last reshuffle
+    bool ingredientFly = false;  ///< a picture flies to a goal counter; the goal check waits
+    int Score = 0;               ///< the level's score (the scoring work owns it)
+
+    /// Turns every piece of colour `p` into `nextType` (striped kinds: a random direction each);
+    /// with NONE the pieces are also queued in destroyAnyway.
+    void SetTypeByColor(int p, ItemsTypes nextType);
+    /// The double colour bomb: columns cleared outward from `col`, 0.3 s apart per side; the side
+    /// with more columns (the left one on a tie) then starts FallingDown.
+    void DestroyDoubleBomb(int col);
+    /// Starts the colour mix: a third of the pieces take one random colour, 0.01 s apart.
+    void SetColorToRandomItems();
+    /// Removes every piece but ingredients: quietly with `withoutEffects`, else destroyed
+    /// without score. Cells are empty at once.
+    void DestroyItems(bool withoutEffects);
+    /// The first free explosion object, shown and lent for 1 s; null when all are in use.
+    fern::GameObject* GetExplFromPool();
+    /// The line flash at `obj`'s position, turned for a column; removed after 1 s.
+    void StrippedShow(fern::GameObject* obj, bool horrizontal);
+
+    /// The drop pass: every piece's cell reference moves straight down as far as it can.
+    void DropPass();
+    /// Sends every piece on its flight to the cell it now belongs to.
+    void StartFallingItems();
+    /// The diagonal slide over the board, left column first, bottom up; true when a piece moved.
+    bool SlideSweep();
+    /// True when no piece is flying (always during PreWinAnimations).
+    bool IsAllItemsFallDown();
+    /// At most one growing block spreads into a neighbouring plain piece's cell.
+    void GrowThriving();
+
+    /// The resolution routine of a move: clears destroyAnyway, settles the board, ends the move.
+    /// Started with StartRoutine on this controller.
+    fern::Routine FallingDown();
+    /// Starts FallingDown at once.
+    void FindMatches();
+    /// Waits 0.2 s, then starts FallingDown (start it on this controller).
+    fern::Routine FindMatchDelay();
+    /// True when no piece is still playing its destruction.
+    bool IsAllDestoyFinished();
+    /// The board offers no chain: banner, RegenLevel for 1 s, then ReGenLevel.
+    void NoMatches();
+    /// Replaces every piece but ingredients and returns to Playing.
+    void ReGenLevel();
+
+    // -- calls into work that comes later; each does what is true today --
+    /// Adds the points to Score (the floating number comes with scoring).
+    void PopupScore(int value, fern::Vector3 pos, int color);
+    /// Counts a cleared piece or layer for the goal (comes with the goals).
+    void CheckCollectedTarget(fern::GameObject* obj);
+    /// Fires the chain's gathered stripes from its last piece (comes with the extra pieces).
+    void DestroyGatheredExtraItems(Item* item);
+    /// Queues ingredients standing in the bottom row (comes with ingredient collection).
+    void CheckIngredient();
+    /// Throws a flower from a chain piece (comes with the flowers).
+    void ThrowFlower(Item* from);
+    /// The win and loss check (comes with the goals and limits).
+    void CheckWinLose();
+    /// Places the level's timed bombs again (comes with the timed bombs).
+    fern::Routine InitBombs();
+
+    static void Register(fern::TypeRegistry& types);
+
+protected:
+    void Awake() override;
+
+private:
+    // Where a level-file problem is reported: "Levels/<n>" or the name the caller gave.
+    std::string SourceName(std::string_view source) const;
+
+    // ==== Resolution (game/resolve) ====
+    fern::Routine HideDelayed(fern::Ref<fern::GameObject> obj);
+    fern::Routine DestroyDoubleBombCor(int col);
+    fern::Routine DestroyDoubleBombCorBack(int col);
+    fern::Routine SetColorToRandomItemsCor();
+    fern::Routine NoMatchesCor();
+};
+
+}  // namespace fizz
