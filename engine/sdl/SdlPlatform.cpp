@@ -185,9 +185,10 @@ void SdlPlatform::SyncScreen() {
     SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
     SDL_GetWindowSize(window_, &ww, &wh);
     Screen& s = engine_.graphics.screen;
-    if (ow > 0 && oh > 0) {
+    if (ow > 0 && oh > 0 && (ow != s.width || oh != s.height)) {
         s.width = ow;
         s.height = oh;
+        engine_.log.Info("drawing at " + std::to_string(ow) + "x" + std::to_string(oh) + " px");
     }
     s.dpiScale = ww > 0 && ow > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
 }
