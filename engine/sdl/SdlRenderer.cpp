@@ -124,7 +124,7 @@ struct SdlRenderer::Impl {
     SDL_Surface* RenderTextLine(const std::string& line, bool bold, int px, SDL_Color fill, int outline,
                                 SDL_Color outlineColor);
     void DrawSprite(const DrawCommand& c);
-    void DrawFilled(const DrawCommand& c, const Texture& t, SDL_FRect uv);
+    void DrawFilled(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv);
     void DrawLine(const DrawCommand& c);
     void DrawQuad(const DrawCommand& c);
     void DrawText(const DrawCommand& c);
@@ -269,7 +269,7 @@ void SdlRenderer::Impl::DrawSprite(const DrawCommand& c) {
     // Sheet tiles are numbered from the top-left, so uv.y counts from the top of the image.
     const SDL_FRect uv{c.uv.x, c.uv.y, uw, uh};
     if (filled) {
-        DrawFilled(c, *t, uv);
+        DrawFilled(c, t->texture, uv);
         return;
     }
     const SDL_Rect src{static_cast<int>(std::lround(uv.x * static_cast<float>(t->width))),
@@ -297,15 +297,18 @@ void SdlRenderer::Impl::DrawSprite(const DrawCommand& c) {
 
 // Fill amounts (interface images): horizontal and vertical fills crop the picture from their
 // origin side; the radial fill sweeps clockwise from its origin (0 bottom, 1 right, 2 top,
-// 3 left). Drawn as geometry so rotation and flips still apply.
-void SdlRenderer::Impl::DrawFilled(const DrawCommand& c, const Texture& t, SDL_FRect uv) {
+// 3 left). Drawn as geometry so rotation and flips still apply; without a texture (a plain
+// colour panel) only the colour is drawn.
+void SdlRenderer::Impl::DrawFilled(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv) {
     const float a = std::clamp(c.fillAmount, 0.0f, 1.0f);
     const float hw = c.size.x * 0.5f, hh = c.size.y * 0.5f;
     // Geometry is tinted through its vertices; the texture's own tint is cleared so no backend
     // applies it twice.
     const SDL_Color col = ToSdl(c.color);
-    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t.texture, 255);
+    if (texture) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
     verts.clear();
     indices.clear();
     // A local point in the box ([-hw, hw] x [-hh, hh], y down) as a vertex.
@@ -364,7 +367,7 @@ void SdlRenderer::Impl::DrawFilled(const DrawCommand& c, const Texture& t, SDL_F
         for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i)
             indices.insert(indices.end(), {0, i, i + 1});
     }
-    SDL_RenderGeometry(r, t.texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
+    SDL_RenderGeometry(r, texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
                        static_cast<int>(indices.size()));
 }
 
@@ -373,6 +376,10 @@ void SdlRenderer::Impl::DrawFilled(const DrawCommand& c, const Texture& t, SDL_F
 void SdlRenderer::Impl::DrawQuad(const DrawCommand& c) {
     const SDL_Color col = ToSdl(c.color);
     if (col.a == 0) return;
+    if (c.fillMethod != 0 && c.fillAmount < 1) {
+        if (c.fillAmount > 0) DrawFilled(c, nullptr, {0, 0, 1, 1});
+        return;
+    }
     const float hw = c.size.x * 0.5f, hh = c.size.y * 0.5f;
     if (c.rotation == 0) {
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
@@ -479,7 +486,11 @@ SDL_Surface* SdlRenderer::Impl::RenderTextLine(const std::string& line, bool bol
 
 Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outline) {
     const SDL_Color fill = ToSdl(c.color);
-    const SDL_Color oc = ToSdl(c.outlineColor);
+    // The texture is made opaque and faded by its alpha mod; a fade that dims the fill and the
+    // outline together keeps their ratio, and so its cached picture.
+    Color outlineLook = c.outlineColor;
+    outlineLook.a = std::clamp(c.color.a > 0 ? c.outlineColor.a / c.color.a : 0.0f, 0.0f, 1.0f);
+    const SDL_Color oc = ToSdl(outlineLook);
     const int hAlign = c.alignment % 3;
     std::string key = c.text;
     key.push_back('\0');

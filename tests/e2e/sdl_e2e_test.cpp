@@ -220,12 +220,20 @@ TEST_F(E2e, QuadsArePlainColourRectangles) {
     quad.center = {240, 100};
     quad.rotation = 90;
     overlay.push_back(quad);
+    quad.center = {160, 300};  // a colour panel filled halfway from the right
+    quad.rotation = 0;
+    quad.fillMethod = 1;
+    quad.fillOrigin = 1;
+    quad.fillAmount = 0.5f;
+    overlay.push_back(quad);
     auto pic = Shoot("quads");
     ASSERT_TRUE(pic->ok());
     EXPECT_TRUE(LooksLike(*pic, 80 + 15, 100, {0, 255, 0}));
     EXPECT_TRUE(LooksLike(*pic, 80, 100 + 15, kBackground));
     EXPECT_TRUE(LooksLike(*pic, 240, 100 + 15, {0, 255, 0})) << "turned upright";
     EXPECT_TRUE(LooksLike(*pic, 240 + 15, 100, kBackground));
+    EXPECT_TRUE(LooksLike(*pic, 160 + 10, 300, {0, 255, 0}));
+    EXPECT_TRUE(LooksLike(*pic, 160 - 10, 300, kBackground));
 }
 
 // The ink of a text command: the bounding box of dark pixels inside the box.
