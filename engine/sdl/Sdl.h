@@ -43,9 +43,10 @@ struct SdlFonts {
 };
 
 /// Draws DrawCommands with an SDL_Renderer. Sprites are rasterised from their SVG at the pixel
-/// size they are drawn (rounded up to a multiple of 8 px) and cached per (sprite, size); text
-/// textures are cached per (string, size, colour, outline). Entries unused for a while are
-/// dropped. Main thread only; the SDL_Renderer must outlive this object.
+/// size they are drawn (rounded up to a multiple of 8 px on GPU renderers, exact on the software
+/// renderer, which also gets quarter turns and flips baked in) and cached per (sprite, size);
+/// text textures are cached per (string, size, colour, outline). Entries unused for about ten
+/// seconds of frames are dropped. Main thread only; the SDL_Renderer must outlive this object.
 class SdlRenderer final : public IRenderer {
 public:
     /// Counters of the last finished frame, for --verbose and benchmarks.
@@ -59,13 +60,17 @@ public:
         double presentSeconds = 0;  ///< time spent presenting (waiting for vsync included)
     };
 
-    /// Opens the fonts; an Error names a font file that is missing or unreadable.
+    /// Reads and opens the fonts (SDL_ttf must be started); an Error names a font file that is
+    /// missing or unreadable.
     static Result<std::unique_ptr<SdlRenderer>> Create(SDL_Renderer* renderer, Log& log,
                                                        const SdlFonts& fonts = {});
     ~SdlRenderer() override;
 
+    /// Clears the frame; the screen size is the renderer's own output.
     void Begin(const Screen& screen, Color clear) override;
+    /// Draws one command (sprites, lines, text, quads).
     void Draw(const DrawCommand& command) override;
+    /// Presents (when `present`) and ages the caches.
     void End() override;
 
     /// Whether End() presents the frame (off: the frame stays in the back buffer, for tests).
@@ -76,6 +81,7 @@ public:
     /// After End() this is only reliable with the software renderer (its surface keeps the
     /// picture); with a GPU renderer call it with `present` off.
     Result<void> SavePng(const std::filesystem::path& file) const;
+    /// Counters of the last finished frame.
     const Stats& stats() const { return lastStats_; }
 
 private:
@@ -94,10 +100,15 @@ public:
     static Result<std::unique_ptr<SdlAudio>> Open(Log& log);
     ~SdlAudio() override;
 
+    /// Starts a clip on a free channel; with all 32 busy the oldest one-shot is cut (loops never).
     int Play(const AudioClip& clip, float volume, bool loop) override;
+    /// Stops a voice; a voice whose channel was reused is already gone.
     void Stop(int voice) override;
+    /// Sets the channel volume of a playing voice.
     void SetVolume(int voice, float volume) override;
+    /// True while the voice's channel still plays it.
     bool IsPlaying(int voice) const override;
+    /// Mutes through the mixer's master volume, keeping each voice's own.
     void SetMuted(bool muted) override;
     /// Pauses or resumes every channel (the window was minimised or restored).
     void SetPaused(bool paused);
@@ -117,7 +128,6 @@ private:
     std::vector<Channel> channels_;
     int nextVoice_ = 1;
     std::uint64_t starts_ = 0;
-    bool muted_ = false;
 };
 
 class SdlPlatform;
@@ -127,6 +137,7 @@ class SdlPlatform;
 /// and the Android back key are KeyCode::Escape. Main thread, before Engine::Frame.
 class SdlInput {
 public:
+    /// Feeds `engine`; the window and screen size come from `platform`. Both outlive this object.
     SdlInput(Engine& engine, SdlPlatform& platform) : engine_(engine), platform_(platform) {}
     /// Handles every pending SDL event.
     void Pump();

@@ -101,7 +101,6 @@ bool SdlAudio::IsPlaying(int voice) const {
 }
 
 void SdlAudio::SetMuted(bool muted) {
-    muted_ = muted;
     Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
 }
 

@@ -405,6 +405,71 @@ TEST_F(SdlInputTest, ClosingTheWindowAsksTheEngineToQuit) {
     EXPECT_TRUE(engine.quitRequested);
 }
 
+// ---- sound ----
+
+// SDL's dummy sound device mixes in real time without a sound card.
+struct SdlAudioTest : ::testing::Test {
+    Log log;
+    std::unique_ptr<SdlAudio> audio;
+    AudioClip clip;
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        auto opened = SdlAudio::Open(log);
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        audio = std::move(*opened);
+        clip = {"sounds/tone", WriteSilence(TempDir() / "tone.wav", 3.0).string(), 3.0f};
+    }
+    void TearDown() override {
+        audio.reset();
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    // A 16-bit mono PCM WAV of `seconds` of silence.
+    static std::filesystem::path WriteSilence(const std::filesystem::path& file, double seconds) {
+        const std::uint32_t rate = 22050, bytes = static_cast<std::uint32_t>(seconds * rate) * 2;
+        FILE* f = std::fopen(file.c_str(), "wb");
+        auto u32 = [&](std::uint32_t v) { std::fwrite(&v, 4, 1, f); };
+        auto u16 = [&](std::uint16_t v) { std::fwrite(&v, 2, 1, f); };
+        std::fwrite("RIFF", 1, 4, f);
+        u32(36 + bytes);
+        std::fwrite("WAVEfmt ", 1, 8, f);
+        u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+        std::fwrite("data", 1, 4, f);
+        u32(bytes);
+        std::vector<char> zeros(bytes, 0);
+        std::fwrite(zeros.data(), 1, zeros.size(), f);
+        std::fclose(f);
+        return file;
+    }
+};
+
+TEST_F(SdlAudioTest, AVoicePlaysUntilStopped) {
+    const int voice = audio->Play(clip, 0.5f, false);
+    ASSERT_GT(voice, 0) << (log.Lines().empty() ? std::string() : log.Lines().back().text);
+    EXPECT_TRUE(audio->IsPlaying(voice));
+    audio->SetVolume(voice, 1);
+    audio->Stop(voice);
+    EXPECT_FALSE(audio->IsPlaying(voice));
+    EXPECT_FALSE(audio->IsPlaying(voice + 1000)) << "an unknown voice is not playing";
+}
+
+TEST_F(SdlAudioTest, WhenEveryChannelIsBusyTheOldestOneShotMakesRoomButLoopsStay) {
+    const int loop = audio->Play(clip, 1, true);
+    std::vector<int> shots;
+    for (int i = 0; i < SdlAudio::kChannels + 8; ++i)
+        shots.push_back(audio->Play(clip, 1, false));
+    for (int v : shots)
+        EXPECT_GT(v, 0);
+    EXPECT_TRUE(audio->IsPlaying(loop)) << "the music loop is never cut";
+    EXPECT_FALSE(audio->IsPlaying(shots.front())) << "the oldest one-shot gave its channel up";
+    EXPECT_TRUE(audio->IsPlaying(shots.back()));
+}
+
+TEST_F(SdlAudioTest, AFileThatIsNoSoundPlaysNothingAndIsReported) {
+    const AudioClip bad{"sounds/bad", (kFixtures / "sprites" / "square.svg").string(), 1};
+    EXPECT_EQ(audio->Play(bad, 1, false), 0);
+    EXPECT_TRUE(log.Contains("sounds/bad"));
+}
+
 // ---- the program ----
 
 #ifdef FERNFIZZ_BINARY
