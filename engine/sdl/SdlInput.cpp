@@ -123,6 +123,7 @@ void SdlInput::HandleWindow(const SDL_Event& e) {
     switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:  // another monitor may have another pixel density
             platform_.SyncScreen();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
