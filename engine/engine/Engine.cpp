@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/anim/Animation.h"
+
 namespace fern {
 
 const ObjectTable* EngineObjects(const Engine* engine) { return engine ? &engine->objects : nullptr; }
@@ -21,6 +23,7 @@ Engine::Engine(EngineConfig config)
     CircleCollider2D::Register(types);
     BoxCollider2D::Register(types);
     Rigidbody2D::Register(types);
+    RegisterAnimationTypes(types);
     frameStartHooks.push_back([this] {
         http.Poll();
         audio.recorder().Advance(time.unscaledDeltaTime);
