@@ -59,6 +59,8 @@ void Item::Start() {
         if (Square* s = square.get())
             transform()->SetPosition(s->transform()->position() + fern::Vector3(0, 0, -0.2f));
         falling = false;
+        // A striped piece is drawn plain with its stripes laid over it, also when it is born so.
+        if (IsExtraItem()) StripeEffect(CurrentType, false);
     }
     xScale = transform()->localScale.x;
     yScale = transform()->localScale.y;
@@ -169,7 +171,7 @@ fern::Routine Item::ChangeTypeCor() {
     switch (NextType) {
         case ItemsTypes::HORIZONTAL_STRIPPED:
         case ItemsTypes::VERTICAL_STRIPPED:
-            StripeEffect(NextType);
+            StripeEffect(NextType, true);
             break;
         case ItemsTypes::CHOCOBOMB:
             COLOR = 555;
@@ -207,7 +209,7 @@ fern::Routine Item::ChangeTypeCor() {
     NextType = ItemsTypes::NONE;
 }
 
-void Item::StripeEffect(ItemsTypes kind) {
+void Item::StripeEffect(ItemsTypes kind, bool flash) {
     fern::Transform* spriteChild = transform()->Find("Sprite");
     if (!spriteChild) return;
     auto prefab = engine().resources.LoadPrefab("Prefabs/StripeEffect");
@@ -228,8 +230,9 @@ void Item::StripeEffect(ItemsTypes kind) {
     if (kind == ItemsTypes::HORIZONTAL_STRIPPED)
         fx->transform()->SetLocalEulerAngles(fern::Vector3(0, 0, 90));
     if (spriteRenderer) spriteRenderer->sortingOrder = 3;
-    if (fern::GameObject* flash = engine().resources.Instantiate(appearingEffect, transform()->position()))
-        engine().Destroy(flash, 2);
+    if (!flash) return;
+    if (fern::GameObject* effect = engine().resources.Instantiate(appearingEffect, transform()->position()))
+        engine().Destroy(effect, 2);
 }
 
 void Item::SetupBomb() {

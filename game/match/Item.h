@@ -104,7 +104,7 @@ protected:
 private:
     fern::Routine ChangeTypeCor();
     fern::Routine AnimIdleStart();
-    void StripeEffect(ItemsTypes kind);
+    void StripeEffect(ItemsTypes kind, bool flash);
     void SetSprite(const std::vector<fern::SpriteRef>& table, int index);
     bool colorChosen_ = false;  // a neighbour that has not chosen yet restricts nobody
 
