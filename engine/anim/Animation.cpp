@@ -760,10 +760,10 @@ Animator::Animator(const Animator& o)
 bool Animator::Sync() {
     // While stepping, the state keeps to the controller it was built for; a change applies after.
     if ((controller_ != bound_ || resetPending_) && !stepping_) {
+        if (controller_ != bound_) bindings_.clear();  // a pooled object keeps its bindings across uses
         bound_ = controller_;
         resetPending_ = false;
         values_.clear();
-        bindings_.clear();
         state_ = -1;
         time_ = 0;
         if (bound_) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct Receiver : Cloneable<Receiver> {
     void Tick() { Note("Tick"); }
     void SetAnimationDestroyingFinished() { Note("SetAnimationDestroyingFinished"); }
     void EndAnimGamField() { Note("EndAnimGamField"); }
+    void Jump() {
+        Note("Jump");
+        GetComponent<Animator>()->Play("Rest");
+    }
     void OnFinished(int arg) {
         lastArg = arg;
         Note("OnFinished");
@@ -56,8 +61,19 @@ struct AnimFixture : ::testing::Test {
             .Method("Tick", &Receiver::Tick)
             .Method("SetAnimationDestroyingFinished", &Receiver::SetAnimationDestroyingFinished)
             .Method("EndAnimGamField", &Receiver::EndAnimGamField)
-            .Method("OnFinished", &Receiver::OnFinished);
+            .Method("OnFinished", &Receiver::OnFinished)
+            .Method("Jump", &Receiver::Jump);
     }
+    // A controller parsed from text; kept by the fixture so it outlives the animators.
+    AnimatorControllerRef Inline(const char* json) {
+        LoadContext ctx(engine, "inline.json");
+        auto parsed = AnimatorController::Parse(Json::parse(json), ctx);
+        EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
+        if (!parsed.ok()) return nullptr;
+        owned.push_back(std::make_unique<AnimatorController>(std::move(*parsed)));
+        return owned.back().get();
+    }
+    std::vector<std::unique_ptr<AnimatorController>> owned;
     AnimatorControllerRef Controller(const char* path) {
         auto c = engine.Module<AnimationSystem>().LoadController(path);
         EXPECT_TRUE(c.ok()) << (c.ok() ? "" : c.error().message);
@@ -233,6 +249,40 @@ TEST_F(AnimFixture, ALoopingStateFiresItsEventOncePerLoop) {
         engine.Destroy(anim->gameObject());
         engine.Frame(0);
     }
+}
+
+TEST_F(AnimFixture, ALoopingStateLeavesAtItsExitPointInTheFirstLoopAfterTheConditionHolds) {
+    AnimatorControllerRef c = Inline(R"({
+        "parameters": [{"name": "done", "type": "bool"}],
+        "states": [{"name": "Spin", "clip": {"duration": 1, "loop": true}},
+                   {"name": "Rest"}],
+        "transitions": [{"from": "Spin", "to": "Rest", "exitTime": 0.5,
+                         "conditions": [{"param": "done", "value": true}]}]})");
+    GameObject* go = engine.CreateObject("Spinner");
+    auto* anim = go->AddComponent<Animator>();
+    anim->SetController(c);
+    Run(0.7);  // past this loop's exit point
+    anim->SetBool("done", true);
+    Run(0.7);
+    EXPECT_TRUE(anim->IsInState("Spin")) << "at 1.4 s the next exit point, 1.5 s, is still ahead";
+    Run(0.12);
+    EXPECT_TRUE(anim->IsInState("Rest"));
+}
+
+TEST_F(AnimFixture, AnEventThatPlaysAnotherStateEndsTheRestOfThePass) {
+    engine.time.maximumDeltaTime = 1;
+    AnimatorControllerRef c = Inline(R"({
+        "states": [{"name": "Go", "clip": {"duration": 1, "events": [{"time": 0.1, "method": "ShowEffect"},
+                                                                     {"time": 0.2, "method": "Jump"},
+                                                                     {"time": 0.3, "method": "Tick"}]}},
+                   {"name": "Rest"}]})");
+    GameObject* go = engine.CreateObject("Jumper");
+    go->AddComponent<Receiver>();
+    auto* anim = go->AddComponent<Animator>();
+    anim->SetController(c);
+    engine.Frame(0.5);
+    EXPECT_EQ(ReceiverOf(anim).calls, (std::vector<std::string>{"ShowEffect", "Jump"}));
+    EXPECT_TRUE(anim->IsInState("Rest"));
 }
 
 TEST_F(AnimFixture, TimeScaleZeroFreezesAGameTimeAnimatorButNotAnUnscaledOne) {

@@ -89,12 +89,12 @@ TEST_F(TweenFixture, LoopsRestartOrGoBackAndForthThenCompleteOnce) {
     struct Case {
         LoopType type;
         int loops;
-        float atOneAndAHalf, atEnd;
+        float at1_3, atEnd;  // x at 1.3 s: 0.3 s into the second pass
         double seconds;
     } cases[] = {
-        {LoopType::Restart, 3, 1, 2, 3},  // 0..2 three times
-        {LoopType::Yoyo, 2, 1, 0, 2},     // there and back
-        {LoopType::Yoyo, 3, 1, 2, 3},     // there, back, there
+        {LoopType::Restart, 3, 0.6f, 2, 3},  // 0..2 three times
+        {LoopType::Yoyo, 2, 1.4f, 0, 2},     // there and back
+        {LoopType::Yoyo, 3, 1.4f, 2, 3},     // there, back, there
     };
     for (const auto& c : cases) {
         go->transform()->localPosition = {};
@@ -103,9 +103,9 @@ TEST_F(TweenFixture, LoopsRestartOrGoBackAndForthThenCompleteOnce) {
                       .SetEase(Ease::Linear)
                       .SetLoops(c.loops, c.type)
                       .OnComplete([&] { ++completed; });
-        Run(1.5);
-        EXPECT_NEAR(X(), c.atOneAndAHalf, 1e-3f) << c.loops;
-        Run(c.seconds - 1.5 + 0.1);
+        Run(1.3);
+        EXPECT_NEAR(X(), c.at1_3, 1e-3f) << c.loops;
+        Run(c.seconds - 1.3 + 0.1);
         EXPECT_EQ(X(), c.atEnd) << c.loops;
         EXPECT_EQ(completed, 1);
         Run(1);
