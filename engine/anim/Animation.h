@@ -72,9 +72,11 @@ struct Keyframe {
 /// A float over time: cubic Hermite between keys, the end values outside them.
 class AnimationCurve {
 public:
+    /// An empty curve (evaluates to 0).
     AnimationCurve() = default;
     /// A curve through these keys (sorted by time here; tangents as given, zero by default).
     AnimationCurve(std::vector<Keyframe> keys);
+    /// Same, from a list: AnimationCurve({{0, 1}, {0.5f, 2}}).
     AnimationCurve(std::initializer_list<Keyframe> keys) : AnimationCurve(std::vector<Keyframe>(keys)) {}
 
     /// The value at `time`; the first key's value before it, the last key's after it; 0 when empty.
@@ -95,6 +97,7 @@ public:
     const std::vector<Keyframe>& keys() const { return keys_; }
     /// Number of keys.
     int length() const { return static_cast<int>(keys_.size()); }
+    /// Key `i` (0 <= i < length()).
     const Keyframe& operator[](int i) const { return keys_[static_cast<std::size_t>(i)]; }
     /// Time of the last key (0 when empty).
     float endTime() const { return keys_.empty() ? 0 : keys_.back().time; }
@@ -203,6 +206,7 @@ class AnimatorController;
 /// "SpriteRenderer.enabled" (bool), "SpriteRenderer.sprite" (sprite).
 class AnimationSystem final : public ModuleBase {
 public:
+    /// Made by Engine::Module<AnimationSystem>(); registers the built-in properties.
     explicit AnimationSystem(Engine& engine);
 
     /// Adds (or replaces) a float property on the object itself.
@@ -368,6 +372,7 @@ struct ClipBinding {
 /// until stopped). The pose stays where the clip left it.
 class Animation : public Cloneable<Animation> {
 public:
+    /// Plays nothing until Play (or Start, with playAutomatically and a `clip` name).
     Animation();
     /// A copy has the same clips and settings but plays nothing yet.
     Animation(const Animation& other);
@@ -396,6 +401,7 @@ public:
     /// Seconds into the clip playing.
     float time() const { return static_cast<float>(time_); }
 
+    /// Registers "Animation" (fields clips, clip, playAutomatically, updateMode; methods Play, Stop).
     static void Register(TypeRegistry& types);
 
 protected:
@@ -418,6 +424,7 @@ private:
 /// component or its object returns it there.
 class Animator : public Cloneable<Animator> {
 public:
+    /// Without a controller it does nothing.
     Animator();
     /// A copy has the same controller and settings, in its default state.
     Animator(const Animator& other);
@@ -455,6 +462,8 @@ public:
     /// Length in seconds of the current state's clip (0 without one).
     float currentClipLength();
 
+    /// Registers "Animator" (fields controller, speed, updateMode, keepStateOnDisable; methods
+    /// SetTrigger, ResetTrigger and Play taking a name).
     static void Register(TypeRegistry& types);
 
 protected:

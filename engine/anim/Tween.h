@@ -50,6 +50,7 @@ class Tweens;
 /// ended or been killed the handle is inactive and its calls do nothing.
 class Tween {
 public:
+    /// An inactive handle.
     Tween() = default;
     /// The easing curve (default OutQuad).
     Tween& SetEase(Ease ease);
@@ -80,6 +81,7 @@ private:
 /// frame (tweens started during phase 4 first advance in the next frame).
 class Tweens final : public ModuleBase {
 public:
+    /// Made by Engine::Module<Tweens>(); hooks its step into frame phase 4.
     explicit Tweens(Engine& engine);
 
     /// Moves the object's world position to `to`.
