@@ -1,0 +1,425 @@
+// Canvases, rectangles and the layout passes that place and draw them.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/UiDetail.h"
+
+namespace fern {
+
+using uidetail::Matrix;
+using uidetail::Mul;
+
+// ---- matrices ----
+
+namespace uidetail {
+
+Matrix Compose(const Matrix& q, const Matrix& m) {
+    Matrix r;
+    r.a = q.a * m.a + q.c * m.b;
+    r.b = q.b * m.a + q.d * m.b;
+    r.c = q.a * m.c + q.c * m.d;
+    r.d = q.b * m.c + q.d * m.d;
+    r.tx = q.a * m.tx + q.c * m.ty + q.tx;
+    r.ty = q.b * m.tx + q.d * m.ty + q.ty;
+    r.tz = q.tz + q.sz * m.tz;
+    r.sz = q.sz * m.sz;
+    return r;
+}
+
+Matrix LocalMatrix(const Transform& t, Vector2 xy) {
+    const float r = t.localRotation * kDeg2Rad;
+    const float cs = std::cos(r), sn = std::sin(r);
+    Matrix m;
+    m.a = cs * t.localScale.x;
+    m.b = sn * t.localScale.x;
+    m.c = -sn * t.localScale.y;
+    m.d = cs * t.localScale.y;
+    m.tx = xy.x;
+    m.ty = xy.y;
+    m.tz = t.localPosition.z;
+    m.sz = t.localScale.z;
+    return m;
+}
+
+std::optional<Vector2> ToLocal(const Matrix& m, Vector2 p) {
+    const float det = m.a * m.d - m.b * m.c;
+    if (std::fabs(det) < 1e-12f) return std::nullopt;
+    const float x = p.x - m.tx, y = p.y - m.ty;
+    return Vector2{(m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det};
+}
+
+Vector2 ScaleOf(const Matrix& m) {
+    const float det = m.a * m.d - m.b * m.c;
+    const float sx = std::sqrt(m.a * m.a + m.b * m.b);
+    return {sx, sx > 0 ? det / sx : 0};
+}
+
+float AngleOf(const Matrix& m) {
+    return std::atan2(m.b, m.a) * kRad2Deg;
+}
+
+UiPlacement CanvasPlacement(const Canvas& canvas) {
+    UiPlacement p;
+    p.canvas = &canvas;
+    if (canvas.renderMode == RenderMode::ScreenSpaceOverlay) {
+        const Screen& s = canvas.engine().graphics.screen;
+        const float sf = canvas.ComputeScaleFactor(s);
+        const Vector2 size{static_cast<float>(s.width) / sf, static_cast<float>(s.height) / sf};
+        p.rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+        p.world.a = p.world.d = sf;
+        p.world.tx = static_cast<float>(s.width) * 0.5f;
+        p.world.ty = static_cast<float>(s.height) * 0.5f;
+        return p;
+    }
+    const RectTransform* rt = canvas.GetComponent<RectTransform>();
+    const Vector2 size = rt ? rt->sizeDelta : canvas.referenceResolution;
+    const Vector2 pivot = rt ? rt->pivot : Vector2{0.5f, 0.5f};
+    p.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    p.world = canvas.transform()->LocalToWorld();
+    return p;
+}
+
+void DriveScreenCanvas(Canvas& canvas, const UiPlacement& p) {
+    const float sf = p.world.a;
+    if (canvas.uiScaleMode == ScaleMode::ScaleWithScreenSize) canvas.scaleFactor = sf;
+    Transform& t = *canvas.transform();
+    // Only a root can be placed without knowing what its parents do to it.
+    if (!t.parent()) {
+        t.localPosition = {p.world.tx, p.world.ty, t.localPosition.z};
+        t.localScale = {sf, sf, 1};
+        t.localRotation = 0;
+    }
+    if (RectTransform* rt = canvas.GetComponent<RectTransform>()) {
+        rt->sizeDelta = {p.rect.width, p.rect.height};
+        rt->pivot = {0.5f, 0.5f};
+    }
+}
+
+std::optional<Vector2> ScreenToCanvasWorld(const Canvas& canvas, Vector2 screen) {
+    if (canvas.renderMode == RenderMode::ScreenSpaceOverlay) return screen;
+    const Camera* cam = Camera::main(canvas.engine());
+    if (!cam) return std::nullopt;
+    return cam->ScreenToWorldPoint(screen).xy();
+}
+
+Vector2 CanvasWorldToScreen(const Canvas& canvas, Vector3 world) {
+    if (canvas.renderMode == RenderMode::ScreenSpaceOverlay) return world.xy();
+    const Camera* cam = Camera::main(canvas.engine());
+    return cam ? cam->WorldToScreenPoint(world) : world.xy();
+}
+
+}  // namespace uidetail
+
+// ---- placement ----
+
+UiPlacement UiLayoutAccess::PlaceChild(const UiPlacement& parent, GameObject& object, RectTransform* rt,
+                                       bool commit) {
+    Transform& t = *object.transform();
+    UiPlacement p;
+    p.canvas = parent.canvas;
+    if (!rt) {
+        p.rect = parent.rect;
+        p.world = uidetail::Compose(parent.world, uidetail::LocalMatrix(t, t.localPosition.xy()));
+        return p;
+    }
+    const Rect& pr = parent.rect;
+    const Vector2 parentMin{pr.x, pr.y}, parentSize{pr.width, pr.height};
+    const Vector2 anchorLow = parentMin + Mul(rt->anchorMin, parentSize);
+    const Vector2 anchorHigh = parentMin + Mul(rt->anchorMax, parentSize);
+    const Vector2 size = anchorHigh - anchorLow + rt->sizeDelta;
+    const Vector2 anchorPoint = anchorLow + Mul(anchorHigh - anchorLow, rt->pivot);
+    Vector2 anchored = rt->anchoredPosition;
+    if (rt->synced_) anchored += t.localPosition.xy() - rt->lastWritten_;
+    const Vector2 local = anchorPoint + anchored;
+    p.rect = {-rt->pivot.x * size.x, -rt->pivot.y * size.y, size.x, size.y};
+    p.world = uidetail::Compose(parent.world, uidetail::LocalMatrix(t, local));
+    if (commit) {
+        rt->anchoredPosition = anchored;
+        t.localPosition.x = local.x;
+        t.localPosition.y = local.y;
+        rt->lastWritten_ = local;
+        rt->synced_ = true;
+    }
+    return p;
+}
+
+UiPlacement ResolvePlacement(const GameObject& object) {
+    if (const Canvas* c = object.GetComponent<Canvas>(); c && c->isRootCanvas())
+        return uidetail::CanvasPlacement(*c);
+    const Transform* parent = object.transform()->parent();
+    const UiPlacement up = parent ? ResolvePlacement(*parent->gameObject()) : UiPlacement{};
+    // Nothing is committed, so the object is not changed.
+    auto& mutableObject = const_cast<GameObject&>(object);
+    return UiLayoutAccess::PlaceChild(up, mutableObject, mutableObject.GetComponent<RectTransform>(), false);
+}
+
+// ---- Canvas ----
+
+float Canvas::ComputeScaleFactor(const Screen& screen) const {
+    if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1;
+    if (screen.width <= 0 || screen.height <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0)
+        return 1;
+    const float logWidth = std::log2(static_cast<float>(screen.width) / referenceResolution.x);
+    const float logHeight = std::log2(static_cast<float>(screen.height) / referenceResolution.y);
+    return std::exp2(Mathf::Lerp(logWidth, logHeight, matchWidthOrHeight));
+}
+
+Vector2 Canvas::size() const {
+    const Rect r = uidetail::CanvasPlacement(*this).rect;
+    return {r.width, r.height};
+}
+
+bool Canvas::isRootCanvas() const {
+    for (const Transform* t = transform()->parent(); t; t = t->parent())
+        if (t->gameObject()->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+void Canvas::Collect(const View& view, std::vector<DrawCommand>& out) const {
+    if (renderMode != RenderMode::WorldSpace || !isRootCanvas()) return;
+    engine().Module<UiSystem>().DrawWorldCanvas(*this, view, out);
+}
+
+void Canvas::OnEnable() {
+    Renderer::OnEnable();
+    UiSystem& ui = engine().Module<UiSystem>();
+    ui.canvases_.push_back(this);
+    // Placed at once, so children moved to world positions before the first frame land right.
+    if (renderMode == RenderMode::ScreenSpaceOverlay && isRootCanvas())
+        uidetail::DriveScreenCanvas(*this, uidetail::CanvasPlacement(*this));
+}
+
+void Canvas::OnDisable() {
+    Renderer::OnDisable();
+    std::erase(engine().Module<UiSystem>().canvases_, this);
+}
+
+// ---- RectTransform ----
+
+void RectTransform::Awake() {
+    if (const Canvas* c = GetComponent<Canvas>(); c && c->isRootCanvas()) return;
+    const Transform* parent = transform()->parent();
+    const UiPlacement up = parent ? ResolvePlacement(*parent->gameObject()) : UiPlacement{};
+    UiLayoutAccess::PlaceChild(up, *gameObject(), this, true);
+}
+
+Rect RectTransform::rect() const {
+    return ResolvePlacement(*gameObject()).rect;
+}
+
+std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
+    const UiPlacement p = ResolvePlacement(*gameObject());
+    const Rect& r = p.rect;
+    return {p.world.Apply({r.x, r.y, 0}), p.world.Apply({r.x, r.y + r.height, 0}),
+            p.world.Apply({r.x + r.width, r.y + r.height, 0}), p.world.Apply({r.x + r.width, r.y, 0})};
+}
+
+Rect RectTransform::GetScreenRect() const {
+    const UiPlacement p = ResolvePlacement(*gameObject());
+    const Rect& r = p.rect;
+    const Vector3 corners[4] = {
+        {r.x, r.y, 0}, {r.x, r.y + r.height, 0}, {r.x + r.width, r.y + r.height, 0}, {r.x + r.width, r.y, 0}};
+    Vector2 low{1e30f, 1e30f}, high{-1e30f, -1e30f};
+    for (const Vector3& c : corners) {
+        const Vector3 w = p.world.Apply(c);
+        const Vector2 s = p.canvas ? uidetail::CanvasWorldToScreen(*p.canvas, w) : w.xy();
+        low = {std::min(low.x, s.x), std::min(low.y, s.y)};
+        high = {std::max(high.x, s.x), std::max(high.y, s.y)};
+    }
+    return {low.x, low.y, high.x - low.x, high.y - low.y};
+}
+
+std::optional<Vector2> RectTransform::ScreenPointToLocal(Vector2 screen) const {
+    const UiPlacement p = ResolvePlacement(*gameObject());
+    if (!p.canvas) return std::nullopt;
+    const auto world = uidetail::ScreenToCanvasWorld(*p.canvas, screen);
+    if (!world) return std::nullopt;
+    return uidetail::ToLocal(p.world, *world);
+}
+
+bool RectTransform::ContainsScreenPoint(Vector2 screen) const {
+    const auto local = ScreenPointToLocal(screen);
+    if (!local) return false;
+    const Rect r = rect();
+    return r.width > 0 && r.height > 0 && r.Contains(*local);
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+    const Transform* parent = transform()->parent();
+    const Rect pr = parent ? ResolvePlacement(*parent->gameObject()).rect : Rect{};
+    if (axis == Axis::Horizontal)
+        sizeDelta.x = size - pr.width * (anchorMax.x - anchorMin.x);
+    else
+        sizeDelta.y = size - pr.height * (anchorMax.y - anchorMin.y);
+}
+
+Vector2 RectTransform::offsetMin() const {
+    return anchoredPosition - Mul(sizeDelta, pivot);
+}
+
+Vector2 RectTransform::offsetMax() const {
+    return anchoredPosition + Mul(sizeDelta, Vector2{1, 1} - pivot);
+}
+
+void RectTransform::SetOffsetMin(Vector2 v) {
+    const Vector2 shift = v - offsetMin();
+    sizeDelta -= shift;
+    anchoredPosition += Mul(shift, Vector2{1, 1} - pivot);
+}
+
+void RectTransform::SetOffsetMax(Vector2 v) {
+    const Vector2 shift = v - offsetMax();
+    sizeDelta += shift;
+    anchoredPosition += Mul(shift, pivot);
+}
+
+// ---- the layout passes ----
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine) {
+    engine.graphics.overlays.push_back([this](std::vector<DrawCommand>& out) { DrawOverlays(out); });
+    engine.frameStartHooks.push_back([this] { HandlePointer(); });
+}
+
+void UiSystem::LayOutScreenCanvases() {
+    sortedCanvases_.clear();
+    for (Canvas* c : canvases_)
+        if (c->renderMode == RenderMode::ScreenSpaceOverlay && c->isRootCanvas())
+            sortedCanvases_.push_back(c);
+    std::sort(sortedCanvases_.begin(), sortedCanvases_.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return a->serial() < b->serial();
+    });
+    if (screenLayouts_.size() < sortedCanvases_.size()) screenLayouts_.resize(sortedCanvases_.size());
+    screenLayoutCount_ = sortedCanvases_.size();
+    for (std::size_t i = 0; i < sortedCanvases_.size(); ++i) {
+        Canvas& c = *sortedCanvases_[i];
+        uidetail::DriveScreenCanvas(c, uidetail::CanvasPlacement(c));
+        LayOut(screenLayouts_[i], c);
+    }
+}
+
+void UiSystem::LayOut(Layout& layout, const Canvas& canvas) {
+    layout.canvas = &canvas;
+    layout.nodes.clear();
+    layout.drawn.clear();
+    Visit(layout, *canvas.gameObject(), uidetail::CanvasPlacement(canvas), true, 1, canvas.raycasterEnabled,
+          true);
+}
+
+void UiSystem::Visit(Layout& layout, GameObject& object, const UiPlacement& parent, bool isRoot, float alpha,
+                     bool canvasRaycast, bool groupBlocks) {
+    const std::size_t drawnBefore = layout.drawn.size();
+    const int index = static_cast<int>(layout.nodes.size());
+    RectTransform* rt = nullptr;
+    const CanvasGroup* group = nullptr;
+    const Canvas* nested = nullptr;
+    for (const auto& comp : object.components()) {
+        if (auto* ui = dynamic_cast<UiBehaviour*>(comp.get())) {
+            switch (ui->uiRole()) {
+                case UiBehaviour::Role::Layout:
+                    rt = static_cast<RectTransform*>(ui);
+                    break;
+                case UiBehaviour::Role::Group:
+                    if (ui->enabled() && !group) group = static_cast<const CanvasGroup*>(ui);
+                    break;
+                case UiBehaviour::Role::Graphic:
+                    if (ui->enabled()) layout.drawn.push_back({index, static_cast<const Graphic*>(ui)});
+                    break;
+                case UiBehaviour::Role::Other:
+                    break;
+            }
+        } else if (!isRoot && !nested) {
+            nested = dynamic_cast<const Canvas*>(comp.get());
+        }
+    }
+    if (nested) {
+        if (!nested->enabled()) {
+            layout.drawn.resize(drawnBefore);
+            return;
+        }
+        canvasRaycast = canvasRaycast && nested->raycasterEnabled;
+    }
+    if (group) {
+        alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
+        groupBlocks = (group->ignoreParentGroups || groupBlocks) && group->blocksRaycasts;
+    }
+    const UiPlacement placement = isRoot ? parent : UiLayoutAccess::PlaceChild(parent, object, rt, true);
+    layout.nodes.push_back({&object, placement, alpha, canvasRaycast && groupBlocks});
+    const Transform& t = *object.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        GameObject& child = *t.GetChild(i)->gameObject();
+        if (child.activeInHierarchy())
+            Visit(layout, child, placement, false, alpha, canvasRaycast, groupBlocks);
+    }
+}
+
+void UiSystem::Emit(const Layout& layout, bool worldSpace, const Renderer::View* view,
+                    std::vector<DrawCommand>& out) const {
+    const Screen& s = engine_.graphics.screen;
+    UiDrawContext ctx;
+    ctx.worldSpace = worldSpace;
+    ctx.view = view;
+    ctx.screenSize = {static_cast<float>(s.width), static_cast<float>(s.height)};
+    ctx.sortingOrder = layout.canvas->sortingOrder;
+    ctx.layerOrder = engine_.graphics.sortingLayers.Order(layout.canvas->sortingLayerName);
+    for (const Drawn& d : layout.drawn) {
+        const Node& n = layout.nodes[static_cast<std::size_t>(d.node)];
+        ctx.rect = n.placement.rect;
+        ctx.world = n.placement.world;
+        ctx.alpha = n.alpha;
+        ctx.objectName = &n.object->name;
+        d.graphic->Emit(ctx, out);
+    }
+}
+
+void UiSystem::PrepareDraw() {
+    for (Selectable* s : selectables_)
+        s->BeforeDraw();
+}
+
+void UiSystem::DrawOverlays(std::vector<DrawCommand>& out) {
+    PrepareDraw();
+    LayOutScreenCanvases();
+    for (std::size_t i = 0; i < screenLayoutCount_; ++i)
+        Emit(screenLayouts_[i], false, nullptr, out);
+}
+
+void UiSystem::DrawWorldCanvas(const Canvas& canvas, const Renderer::View& view,
+                               std::vector<DrawCommand>& out) {
+    PrepareDraw();
+    LayOut(worldLayout_, canvas);
+    Emit(worldLayout_, true, &view, out);
+}
+
+// ---- registration ----
+
+void Canvas::Register(TypeRegistry& types) {
+    types.Register<Canvas>("Canvas")
+        .Field("renderMode", &Canvas::renderMode)
+        .Field("uiScaleMode", &Canvas::uiScaleMode)
+        .Field("referenceResolution", &Canvas::referenceResolution)
+        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Field("scaleFactor", &Canvas::scaleFactor)
+        .Field("raycasterEnabled", &Canvas::raycasterEnabled)
+        .Field("sortingLayerName", &Canvas::sortingLayerName)
+        .Field("sortingOrder", &Canvas::sortingOrder);
+}
+
+void CanvasGroup::Register(TypeRegistry& types) {
+    types.Register<CanvasGroup>("CanvasGroup")
+        .Field("alpha", &CanvasGroup::alpha)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+}
+
+void RectTransform::Register(TypeRegistry& types) {
+    types.Register<RectTransform>("RectTransform")
+        .Field("anchorMin", &RectTransform::anchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax)
+        .Field("pivot", &RectTransform::pivot)
+        .Field("anchoredPosition", &RectTransform::anchoredPosition)
+        .Field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+}  // namespace fern
