@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "engine/anim/Animation.h"
+#include "engine/ui/UI.h"
 
 namespace fern {
 
-const ObjectTable* EngineObjects(const Engine* engine) { return engine ? &engine->objects : nullptr; }
+const ObjectTable* EngineObjects(const Engine* engine) {
+    return engine ? &engine->objects : nullptr;
+}
 
 Engine::Engine(EngineConfig config)
     : random(config.seed),
@@ -24,6 +27,7 @@ Engine::Engine(EngineConfig config)
     BoxCollider2D::Register(types);
     Rigidbody2D::Register(types);
     RegisterAnimationTypes(types);
+    RegisterUiTypes(types);
     frameStartHooks.push_back([this] {
         http.Poll();
         audio.recorder().Advance(time.unscaledDeltaTime);
@@ -35,7 +39,8 @@ Engine::Engine(EngineConfig config)
 Engine::~Engine() {
     // Tear down without running game hooks: the game is gone, only memory is released.
     for (auto& o : owned_)
-        for (auto& c : o->components_) routines.StopOwner(c.get());
+        for (auto& c : o->components_)
+            routines.StopOwner(c.get());
     components_.clear();
     roots_.clear();
     owned_.clear();
@@ -70,9 +75,13 @@ GameObject* Engine::NewObject(std::string name, Transform* parent, bool deferred
     return raw;
 }
 
-GameObject* Engine::CreateObject(std::string name, Transform* parent) { return NewObject(std::move(name), parent, false); }
+GameObject* Engine::CreateObject(std::string name, Transform* parent) {
+    return NewObject(std::move(name), parent, false);
+}
 
-GameObject* Engine::CreateDeferred(std::string name, Transform* parent) { return NewObject(std::move(name), parent, true); }
+GameObject* Engine::CreateDeferred(std::string name, Transform* parent) {
+    return NewObject(std::move(name), parent, true);
+}
 
 void Engine::AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::type_index type) {
     Component* raw = c.get();
@@ -133,10 +142,12 @@ void Engine::ActivateTree(GameObject& go, bool parentActive) {
             if (c.enabled_ && go.activeInHierarchy_) RunEnable(c);
         }
     } else if (!now && was) {
-        for (std::size_t i = 0; i < go.components_.size(); ++i) RunDisable(*go.components_[i]);
+        for (std::size_t i = 0; i < go.components_.size(); ++i)
+            RunDisable(*go.components_[i]);
         routines.StopObject(go.id().Packed());
     }
-    for (Transform* t : go.transform_.children()) ActivateTree(*t->owner_, go.activeInHierarchy_);
+    for (Transform* t : go.transform_.children())
+        ActivateTree(*t->owner_, go.activeInHierarchy_);
 }
 
 void Engine::Awaken(GameObject* root) {
@@ -150,12 +161,14 @@ void Engine::Awaken(GameObject* root) {
         stack.pop_back();
         g->constructing_ = true;
         g->activeInHierarchy_ = false;
-        for (Transform* t : g->transform_.children_) stack.push_back(t->owner_);
+        for (Transform* t : g->transform_.children_)
+            stack.push_back(t->owner_);
     }
     ActivateTree(*root, parentActive);
 }
 
-GameObject* Engine::CloneTree(const GameObject& src, Transform* parent, std::vector<std::pair<Object*, Object*>>& map) {
+GameObject* Engine::CloneTree(const GameObject& src, Transform* parent,
+                              std::vector<std::pair<Object*, Object*>>& map) {
     GameObject* go = NewObject(src.name, parent, true);
     go->tag = src.tag;
     go->layer = src.layer;
@@ -177,7 +190,8 @@ GameObject* Engine::CloneTree(const GameObject& src, Transform* parent, std::vec
         AttachComponent(*go, std::move(copy), typeid(*c));
         map.push_back({c.get(), raw});
     }
-    for (const Transform* t : src.transform_.children_) CloneTree(*t->owner_, &go->transform_, map);
+    for (const Transform* t : src.transform_.children_)
+        CloneTree(*t->owner_, &go->transform_, map);
     return go;
 }
 
@@ -192,7 +206,8 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
     for (const auto& [from, to] : map) {
         auto* c = dynamic_cast<Component*>(to);
         if (c && c->classInfo_)
-            for (const auto& fn : c->classInfo_->refFields) fn(*c, remap);
+            for (const auto& fn : c->classInfo_->refFields)
+                fn(*c, remap);
     }
     Awaken(root);
     return root;
@@ -222,7 +237,8 @@ void Engine::ProcessDestroys() {
     if (pending_.empty()) return;
     std::vector<Pending> due;
     std::vector<Pending> later;
-    for (const auto& p : pending_) (p.due <= time.time + 1e-9 ? due : later).push_back(p);
+    for (const auto& p : pending_)
+        (p.due <= time.time + 1e-9 ? due : later).push_back(p);
     pending_ = std::move(later);
     for (const auto& p : due) {
         Object* o = objects.Get(p.id);
@@ -244,7 +260,8 @@ void Engine::RemoveComponent(Component& c) {
     if (c.awoken_) c.OnDestroy();
     objects.Remove(c.id());
     std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
-    auto it = std::find_if(go.components_.begin(), go.components_.end(), [&](const auto& p) { return p.get() == &c; });
+    auto it = std::find_if(go.components_.begin(), go.components_.end(),
+                           [&](const auto& p) { return p.get() == &c; });
     if (it != go.components_.end()) go.components_.erase(it);
 }
 
@@ -252,7 +269,8 @@ void Engine::RemoveObject(GameObject& root) {
     // Collect the subtree, parents first; run the hooks; then free memory children first.
     std::vector<GameObject*> tree{&root};
     for (std::size_t i = 0; i < tree.size(); ++i)
-        for (Transform* t : tree[i]->transform_.children_) tree.push_back(t->owner_);
+        for (Transform* t : tree[i]->transform_.children_)
+            tree.push_back(t->owner_);
     for (GameObject* g : tree) {
         g->destroying_ = true;
         for (auto& c : g->components_) {
@@ -261,7 +279,8 @@ void Engine::RemoveObject(GameObject& root) {
         }
         g->activeInHierarchy_ = false;
         routines.StopObject(g->id().Packed());
-        for (auto& c : g->components_) routines.StopOwner(c.get());
+        for (auto& c : g->components_)
+            routines.StopOwner(c.get());
     }
     for (GameObject* g : tree)
         for (auto& c : g->components_)
@@ -314,7 +333,9 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
     return nullptr;
 }
 
-std::vector<GameObject*> Engine::Roots() const { return roots_; }
+std::vector<GameObject*> Engine::Roots() const {
+    return roots_;
+}
 
 // ---- scenes ----
 
@@ -331,7 +352,8 @@ int Engine::FindScene(std::string_view name) const {
 }
 
 void Engine::SetActiveScene(int scene) {
-    if (scene >= 0 && scene < static_cast<int>(scenes_.size()) && scenes_[static_cast<std::size_t>(scene)].loaded)
+    if (scene >= 0 && scene < static_cast<int>(scenes_.size()) &&
+        scenes_[static_cast<std::size_t>(scene)].loaded)
         activeScene_ = scene;
 }
 
@@ -376,7 +398,8 @@ std::string Engine::LayerToName(int layer) const {
 
 int Engine::GetMask(std::initializer_list<std::string_view> names) {
     int mask = 0;
-    for (auto n : names) mask |= 1 << NameToLayer(n);
+    for (auto n : names)
+        mask |= 1 << NameToLayer(n);
     return mask;
 }
 
@@ -430,7 +453,11 @@ void Engine::Frame(double realDt) {
 
     // 1. input
     input.BeginFrame();
-    for (auto& hook : frameStartHooks) hook();
+    // By index and by copy: a hook may create a module that adds hooks (reallocating the list).
+    for (std::size_t i = 0; i < frameStartHooks.size(); ++i) {
+        auto hook = frameStartHooks[i];
+        hook();
+    }
     RunStarts();
 
     // 2. fixed steps
@@ -445,7 +472,10 @@ void Engine::Frame(double realDt) {
             if (c.started_) c.FixedUpdate();
         });
         routines.RunFixedStep();
-        for (auto& hook : fixedStepHooks) hook(static_cast<float>(time.fixedDeltaTime));
+        for (std::size_t i = 0; i < fixedStepHooks.size(); ++i) {
+            auto hook = fixedStepHooks[i];
+            hook(static_cast<float>(time.fixedDeltaTime));
+        }
         time.inFixedStep = false;
     }
     time.time = frameTime;
@@ -460,9 +490,13 @@ void Engine::Frame(double realDt) {
 
     // 4. animation
     ForEachLive([&](Component& c) {
-        if (c.hooks_ & static_cast<std::uint8_t>(EngineHook::Animate)) c.EngineAnimate(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
+        if (c.hooks_ & static_cast<std::uint8_t>(EngineHook::Animate))
+            c.EngineAnimate(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
     });
-    for (auto& hook : animateHooks) hook(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
+    for (std::size_t i = 0; i < animateHooks.size(); ++i) {
+        auto hook = animateHooks[i];
+        hook(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
+    }
 
     // 5. late update
     ForEachLive([](Component& c) {
@@ -470,7 +504,10 @@ void Engine::Frame(double realDt) {
     });
 
     // 6. drawing
-    for (auto& hook : drawHooks) hook();
+    for (std::size_t i = 0; i < drawHooks.size(); ++i) {
+        auto hook = drawHooks[i];
+        hook();
+    }
 
     // 7. end of frame
     routines.RunEndOfFrame();

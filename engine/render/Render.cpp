@@ -28,10 +28,16 @@ int SortingLayers::Order(std::string_view name) const {
 
 // ---- Renderer ----
 
-void Renderer::OnEnable() { engine().graphics.Add(this); }
-void Renderer::OnDisable() { engine().graphics.Remove(this); }
+void Renderer::OnEnable() {
+    engine().graphics.Add(this);
+}
+void Renderer::OnDisable() {
+    engine().graphics.Remove(this);
+}
 
-void Graphics::Remove(Renderer* r) { std::erase(live_, r); }
+void Graphics::Remove(Renderer* r) {
+    std::erase(live_, r);
+}
 
 namespace {
 struct Item {
@@ -41,7 +47,9 @@ struct Item {
     std::uint64_t order;
 };
 
-float AngleOf(const Transform::Matrix& m) { return std::atan2(m.b, m.a) * kRad2Deg; }
+float AngleOf(const Transform::Matrix& m) {
+    return std::atan2(m.b, m.a) * kRad2Deg;
+}
 Vector2 ScaleOf(const Transform::Matrix& m) {
     const float det = m.a * m.d - m.b * m.c;
     const float sx = std::sqrt(m.a * m.a + m.b * m.b);
@@ -58,7 +66,8 @@ std::vector<DrawCommand> Graphics::BuildFrame() const {
         items.reserve(live_.size());
         for (const Renderer* r : live_) {
             if (!r->isActiveAndEnabled()) continue;
-            items.push_back({r, sortingLayers.Order(r->sortingLayerName), r->transform()->position().z, r->id().Packed()});
+            items.push_back({r, sortingLayers.Order(r->sortingLayerName), r->transform()->position().z,
+                             r->id().Packed()});
         }
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
             if (a.layer != b.layer) return a.layer < b.layer;
@@ -70,13 +79,14 @@ std::vector<DrawCommand> Graphics::BuildFrame() const {
             const std::size_t before = out.size();
             it.r->Collect(view, out);
             for (std::size_t i = before; i < out.size(); ++i) {
-                out[i].object = it.r->gameObject()->name;
+                if (out[i].object.empty()) out[i].object = it.r->gameObject()->name;
                 out[i].layerOrder = it.layer;
                 out[i].sortingOrder = it.r->sortingOrder;
             }
         }
     }
-    for (const auto& overlay : overlays) overlay(out);
+    for (const auto& overlay : overlays)
+        overlay(out);
     return out;
 }
 
@@ -84,7 +94,8 @@ void Graphics::DrawFrame() {
     if (!renderer) return;
     const Camera* cam = Camera::main(engine_);
     renderer->Begin(screen, cam ? cam->backgroundColor : Color::black());
-    for (const auto& c : BuildFrame()) renderer->Draw(c);
+    for (const auto& c : BuildFrame())
+        renderer->Draw(c);
     renderer->End();
 }
 
@@ -101,14 +112,17 @@ void SpriteRenderer::Collect(const View& view, std::vector<DrawCommand>& out) co
     Vector2 size = sprite->size;
     if (tiles > 1) {
         const int f = std::clamp(sheetFrame, 0, tiles - 1);
-        const float w = 1.0f / static_cast<float>(sprite->sheetColumns), h = 1.0f / static_cast<float>(sprite->sheetRows);
-        c.uv = {static_cast<float>(f % sprite->sheetColumns) * w, static_cast<float>(f / sprite->sheetColumns) * h, w, h};
+        const float w = 1.0f / static_cast<float>(sprite->sheetColumns),
+                    h = 1.0f / static_cast<float>(sprite->sheetRows);
+        c.uv = {static_cast<float>(f % sprite->sheetColumns) * w,
+                static_cast<float>(f / sprite->sheetColumns) * h, w, h};
         size = {size.x * w, size.y * h};
     }
     // The pivot offset in world units, then to screen.
     const Vector3 pivotOffset{(0.5f - sprite->pivot.x) * size.x, (0.5f - sprite->pivot.y) * size.y, 0};
     c.center = view.ToScreen(m.Apply(pivotOffset));
-    c.size = {std::fabs(size.x * scale.x) * view.unitsToPixels, std::fabs(size.y * scale.y) * view.unitsToPixels};
+    c.size = {std::fabs(size.x * scale.x) * view.unitsToPixels,
+              std::fabs(size.y * scale.y) * view.unitsToPixels};
     c.rotation = AngleOf(m);
     c.flipX = flipX != (scale.x < 0);
     c.flipY = flipY != (scale.y < 0);
@@ -143,7 +157,8 @@ void LineRenderer::Collect(const View& view, std::vector<DrawCommand>& out) cons
     DrawCommand c;
     c.kind = DrawCommand::Kind::Line;
     const Transform::Matrix m = transform()->LocalToWorld();
-    for (const Vector3& p : positions) c.points.push_back(view.ToScreen(useWorldSpace ? p : m.Apply(p)));
+    for (const Vector3& p : positions)
+        c.points.push_back(view.ToScreen(useWorldSpace ? p : m.Apply(p)));
     c.width = (startWidth + endWidth) * 0.5f * view.unitsToPixels;
     c.color = startColor;
     c.endColor = endColor;
@@ -175,7 +190,9 @@ void ParticleSystem::Play() {
     Emit(burstCount);
 }
 
-void ParticleSystem::Stop() { playing_ = false; }
+void ParticleSystem::Stop() {
+    playing_ = false;
+}
 
 void ParticleSystem::Clear() {
     playing_ = false;
