@@ -5,6 +5,7 @@
 #include "app/fernfizz/ShowcaseText.h"
 #include "app/fernfizz/ShowcaseTouch.h"
 #include "game/GameTypes.h"
+#include "game/board/DevelopmentLevel.h"
 
 namespace fizz::app {
 
@@ -25,9 +26,7 @@ void OpenPrefs(fern::Engine& engine, const Options& options) {
 }
 
 fern::Result<void> StartGame(fern::Engine& engine, const Options& options) {
-    if (options.level > 0)
-        engine.log.Info("--level " + std::to_string(options.level) +
-                        ": levels cannot be opened yet; showing the showcase");
+    if (options.level > 0) return fizz::OpenLevelForDevelopment(engine, options.level);
     auto scene = engine.resources.LoadScene("showcase");
     if (!scene.ok()) return scene.error();
     return fern::Ok();

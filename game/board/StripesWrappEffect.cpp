@@ -21,7 +21,7 @@ void StripesWrappEffect::Start() {
         glow->transform()->localPosition = fern::Vector3(0, 0, 0);
         glow->transform()->localScale = fern::Vector3(2, 2, 2);
         const Item* piece = gameObject()->GetComponentInParent<Item>();
-        if (auto* r = glow->GetComponent<fern::SpriteRenderer>();
+        if (auto* r = glow->GetComponentInChildren<fern::SpriteRenderer>();
             r && piece && piece->COLOR >= 0 && piece->COLOR < static_cast<int>(glowSprites.size()))
             r->sprite = glowSprites[static_cast<std::size_t>(piece->COLOR)];
     }

@@ -224,7 +224,8 @@ TEST_F(Pieces, ConversionsTakeTheirLookWhenTheAppearAnimationEnds) {
             EXPECT_FLOAT_EQ(glow->localScale.x, 2);
             char glowPath[64];
             std::snprintf(glowPath, sizeof glowPath, "sprites/pieces/stripe_glow_%d", colour);
-            EXPECT_EQ(glow->gameObject()->GetComponent<fern::SpriteRenderer>()->sprite, Sprite(glowPath));
+            EXPECT_EQ(glow->gameObject()->GetComponentInChildren<fern::SpriteRenderer>()->sprite,
+                      Sprite(glowPath));
             fern::Transform* top = overlay->Find("TopArrow");
             EXPECT_EQ(top->gameObject()->GetComponent<fern::SpriteRenderer>()->sortingOrder, 2);
             const float y0 = top->localPosition.y;
@@ -354,7 +355,7 @@ TEST_F(Pieces, EditedKindsConvertOnlyDuringPlay) {
     Build(LevelText({"11 11", "11 11"}));
     Item* it = PieceAt(0, 1);
     it->debugType = ItemsTypes::PACKAGE;
-    lm->gameStatus(GameState::PrepareBoosts);
+    lm->gameStatus(GameState::Highscore);
     Step(40);
     EXPECT_EQ(it->CurrentType, ItemsTypes::NONE);
     lm->gameStatus(GameState::Playing);

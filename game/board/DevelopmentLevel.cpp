@@ -1,0 +1,32 @@
+#include "game/board/DevelopmentLevel.h"
+
+#include "game/board/LevelManager.h"
+
+namespace fizz {
+
+fern::Result<void> OpenLevelForDevelopment(fern::Engine& engine, int level) {
+    auto scene = engine.resources.LoadScene("game");
+    if (!scene.ok()) return scene.error();
+    LevelManager* lm = LevelManager::THIS;
+    if (!lm) return fern::Error{"the game scene has no LevelManager"};
+    engine.prefs.SetInt("OpenLevel", level);
+    if (auto r = lm->LoadLevel(); !r.ok()) return r;
+
+    if (lm->GameField) {
+        lm->GameField->transform()->SetPosition(fern::Vector3(0, 0, 0));
+        const fern::Vector3 p = lm->GameField->transform()->position();
+        lm->firstSquarePosition = fern::Vector2(p.x, p.y);
+    }
+    lm->squaresArray.assign(static_cast<std::size_t>(lm->maxCols * lm->maxRows), nullptr);
+    if (fern::Camera* cam = fern::Camera::main(engine))
+        cam->transform()->SetPosition(fern::Vector3(0, 0, -10));
+    lm->SetupGameCamera();
+
+    // Entering WaitForPopup builds the board once the play states run their entry actions;
+    // until then the board is built here.
+    lm->gameStatus(GameState::WaitForPopup);
+    if (!lm->GetSquare(0, 0)) lm->InitLevel();
+    return fern::Ok();
+}
+
+}  // namespace fizz
