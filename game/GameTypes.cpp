@@ -6,6 +6,8 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterCommonTypes(types);
     RegisterBoardTypes(types);
     RegisterProgressTypes(types);
+    RegisterMatchTypes(types);
+    RegisterPlayTypes(types);  // after the board: it adds fields to LevelManager
 }
 
 }  // namespace fizz

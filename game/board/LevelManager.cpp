@@ -25,10 +25,6 @@ void LevelManager::Awake() {
     Instance = this;
 }
 
-void LevelManager::gameStatus(GameState state) {
-    GameStatus = state;
-}
-
 // ---- grid queries ----
 
 Square* LevelManager::GetSquare(int col, int row, bool safe) const {

@@ -14,6 +14,9 @@
 #include "game/board/BoardTypes.h"
 #include "game/board/Square.h"
 #include "game/match/Item.h"
+#include "game/match/BoostType.h"
+#include "game/match/HighlightManager.h"
+#include "game/match/Line.h"
 
 namespace fizz {
 
@@ -167,6 +170,15 @@ public:
     bool itemsHided = false;     ///< an explosion animation has ended since the last reshuffle
     bool ingredientFly = false;  ///< a picture flies to a goal counter; the goal check waits
     int Score = 0;               ///< the level's score (the scoring work owns it)
+    // -- the move handed over by the chain input, shared with it --
+    std::vector<fern::Ref<Item>> destroyAnyway;  ///< the chain, then whatever a pass queues
+    std::vector<ItemsTypes> gatheredTypes;       ///< striped kinds gathered in the chain
+    float extraItemEvery = 6.0f;                 ///< a flower every this many chain pieces
+    int extraCageAddItem = 0;                    ///< light period shift from caged pieces
+    bool dragBlocked = false;                    ///< read and written through DragBlocked
+    /// The board is busy (a move resolves, a boost or a flower acts): no chain may start.
+    bool DragBlocked() const { return dragBlocked; }
+    void DragBlocked(bool value) { dragBlocked = value; }
 
     /// Turns every piece of colour `p` into `nextType` (striped kinds: a random direction each);
     /// with NONE the pieces are also queued in destroyAnyway.
@@ -225,10 +237,82 @@ public:
     /// Places the level's timed bombs again (comes with the timed bombs).
     fern::Routine InitBombs();
 
+    // ==== Play states: events, entry actions, map and level switch ====
+    // (game/play/LevelManagerStates.cpp)
+
+    /// State events: no arguments; components subscribe when enabled and leave when disabled.
+    static thread_local fern::Signal<> OnMapState;      ///< entering Map (unless suppressed)
+    static thread_local fern::Signal<> OnEnterGame;     ///< end of PrepareGame
+    static thread_local fern::Signal<> OnLevelLoaded;   ///< the board is built (WaitForPopup)
+    static thread_local fern::Signal<> OnMenuPlay;      ///< a level was chosen on the map
+    static thread_local fern::Signal<> OnMenuComplete;  ///< entering Win, before its popup
+    static thread_local fern::Signal<> OnStartPlay;     ///< every frame the pointer is held in Playing
+    static thread_local fern::Signal<> OnWin;           ///< entering Win, after its popup
+    static thread_local fern::Signal<> OnLose;          ///< entering GameOver
+
+    bool triggerOnMapStateDelegate = true;  ///< entering Map raises OnMapState
+    int passLevelCounter = 0;               ///< levels won since start-up
+    fern::Ref<fern::GameObject> Level;      ///< the level's own canvas, with "Canvas/PrePlay"
+    fern::Ref<fern::GameObject> LevelsMap;  ///< the level map
+    /// The in-play boost buttons: 0 extra moves, 1 extra time.
+    std::vector<fern::Ref<fern::GameObject>> InGameBoosts;
+    bool FacebookEnable = false;  ///< fixed to false at start-up
+    bool enableInApps = true;     ///< fixed to true at start-up
+    // Goal displays and star effects, hidden when a level is prepared.
+    fern::Ref<fern::GameObject> blocksObject, ingrObject, scoreTargetObject, cageTargetObject, bombTargetObject;
+    fern::Ref<fern::GameObject> star1Anim, star2Anim, star3Anim;
+    int stars = 0;
+    int TargetBombs = 0;  ///< timed bombs still to defuse
+
+    // Effect pools, filled once at start-up (with itemExplPool); an object is free while hidden.
+    static constexpr int kEffectPoolSize = 20;
+    static constexpr const char* kItemExplosionEffect = "Prefabs/ItemExpl";
+    fern::Template flower;  ///< the flower thrown from a lit chain piece
+    std::vector<fern::Ref<fern::GameObject>> flowersPool;
+
+    /// Raises OnMenuPlay.
+    void MenuPlayEvent();
+    /// Spends a life, resets the level's counters, switches to the board, loads the level
+    /// named by "OpenLevel" and shows its goal banner.
+    void PrepareGame();
+    /// Switches between the map (true) and the board (false).
+    void EnableMap(bool enable);
+
+    // ==== Chain input, preview clearing (game/match/LevelManagerChain.cpp) ====
+
+    // The chain itself (destroyAnyway, gatheredTypes, extraItemEvery, extraCageAddItem,
+    // DragBlocked) is shared with the resolution, above.
+    int selectedColor = -1;  ///< the chain's colour; -1 before the first touch
+    float offset = 0;        ///< grid distance between the head and the piece under the pointer
+    int moveID = 0;          ///< chains committed in this level
+    fern::Ref<Line> line;    ///< draws the chain
+    std::vector<fern::Ref<Item>> highlightedItems;
+
+    /// With `boost`: forgets highlightedItems and takes the cage mark and the highlight off every
+    /// cell. Without: nothing.
+    void ClearHighlight(bool boost);
+
+    // ==== Stand-ins for later subsystems (game/play/LevelManagerPending.cpp) ====
+    // Each keeps the game consistent until its subsystem exists, which then replaces it.
+
+    /// Applies the boosts bought on the pre-play popup; ends in Playing.
+    void SetPreBoosts();
+    /// The end-of-level bonus routine.
+    fern::Routine PreWinAnimationsCor();
+    /// The kind of the armed boost button (None when nothing is armed).
+    BoostType ArmedBoostType() const;
+    /// Uses the armed tap boost on a cell.
+    void UseArmedBoost(Square* square);
+    /// Disarms the armed boost without spending it.
+    void ClearArmedBoost();
+
     static void Register(fern::TypeRegistry& types);
 
 protected:
     void Awake() override;
+    // ---- play states and chain input ----
+    void OnEnable() override;
+    void Update() override;
 
 private:
     // Where a level-file problem is reported: "Levels/<n>" or the name the caller gave.
@@ -240,6 +324,16 @@ private:
     fern::Routine DestroyDoubleBombCorBack(int col);
     fern::Routine SetColorToRandomItemsCor();
     fern::Routine NoMatchesCor();
+
+    // ---- play states and chain input ----
+    void RunEntryActions(GameState state);
+    void FillEffectPools();
+    void ShowGlobalPopup(const char* name);
+    void DrawStep(fern::Vector3 world);
+    void ReleaseStep(fern::Vector3 world);
+    void DrawLine();
+    // Forgets the preview's pieces when the board controller goes away.
+    HighlightManagerScope previewScope_;
 };
 
 }  // namespace fizz

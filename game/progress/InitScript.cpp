@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/ui/UI.h"
+#include "game/board/LevelManager.h"
+#include "game/common/MusicBase.h"
+#include "game/common/SoundBase.h"
 #include "game/progress/PrefKeys.h"
 
 namespace fizz {
@@ -62,17 +66,32 @@ void InitScript::Awake() {
     engine().services.videoAds->Initialize(adsGameId);
 }
 
+namespace {
+
+// The music player's source, or that of the scene object "Music" before the player wakes.
+fern::AudioSource* MusicSource(fern::Engine& engine) {
+    if (MusicBase* m = MusicBase::Instance; m && m->audioSource) return m->audioSource.get();
+    fern::GameObject* o = engine.Find("Music");
+    return o ? o->GetComponent<fern::AudioSource>() : nullptr;
+}
+
+fern::AudioSource* SoundSource(fern::Engine& engine) {
+    if (SoundBase* s = SoundBase::Instance; s && s->audioSource) return s->audioSource.get();
+    fern::GameObject* o = engine.Find("SoundBase");
+    return o ? o->GetComponent<fern::AudioSource>() : nullptr;
+}
+
+}  // namespace
+
 void InitScript::ApplyVolumes() const {
-    if (fern::GameObject* m = engine().Find("Music"))
-        if (auto* source = m->GetComponent<fern::AudioSource>()) {
-            source->volume = static_cast<float>(prefs().GetInt(PrefKeys::kMusic));
-            source->ApplyVolume();
-        }
-    if (fern::GameObject* s = engine().Find("Sound"))
-        if (auto* source = s->GetComponent<fern::AudioSource>()) {
-            source->volume = static_cast<float>(prefs().GetInt(PrefKeys::kSound));
-            source->ApplyVolume();
-        }
+    if (fern::AudioSource* source = MusicSource(engine())) {
+        source->volume = static_cast<float>(prefs().GetInt(PrefKeys::kMusic));
+        source->ApplyVolume();
+    }
+    if (fern::AudioSource* source = SoundSource(engine())) {
+        source->volume = static_cast<float>(prefs().GetInt(PrefKeys::kSound));
+        source->ApplyVolume();
+    }
 }
 
 // ---- lives ----
@@ -116,7 +135,7 @@ void InitScript::AddGems(int count) {
 }
 
 void InitScript::SpendGems(int count) {
-    // The purchase sound joins here once the sound bank exists in the scene.
+    if (SoundBase* sound = SoundBase::Instance) sound->PlaySound(sound->cash);
     SetGems(Gems - count);
 }
 
@@ -165,6 +184,27 @@ void InitScript::SaveLevelStarsCount(int level, int starsCount) {
     prefs().SetInt(GetLevelKey(level), starsCount);
 }
 
+// ---- the map ----
+
+void InitScript::OnLevelClicked(fern::Object* /*sender*/, const LevelReachedEventArgs& args) {
+    if (engine().Module<fern::UiSystem>().IsPointerOverGameObject()) return;
+    fern::GameObject* canvas = engine().Find("CanvasGlobal");
+    auto popup = [canvas](const char* name) -> fern::GameObject* {
+        fern::Transform* t = canvas ? canvas->transform()->Find(name) : nullptr;
+        return t ? t->gameObject() : nullptr;
+    };
+    for (const char* name : {"MenuPlay", "GemsShop", "LiveShop"})
+        if (fern::GameObject* p = popup(name); p && p->activeInHierarchy()) return;
+    prefs().SetInt(PrefKeys::kOpenLevel, args.Number);
+    Save();
+    if (LevelManager* lm = LevelManager::THIS) {
+        lm->MenuPlayEvent();
+        if (auto r = lm->LoadLevel(); !r.ok()) engine().log.Error(r.error().message);
+    }
+    openLevel = args.Number;
+    if (fern::GameObject* menu = popup("MenuPlay")) menu->SetActive(true);
+}
+
 // ---- popups and services ----
 
 void InitScript::ShowRate() {
@@ -206,9 +246,9 @@ void InitScript::OnApplicationQuit() {
 }
 
 void InitScript::RestartMusic() const {
-    fern::GameObject* m = engine().Find("Music");
-    if (!m) return;
-    if (auto* source = m->GetComponent<fern::AudioSource>(); source && source->clip && !source->isPlaying()) {
+    // Started again only when it stopped: a focus change must not jump the tune back to its start.
+    fern::AudioSource* source = MusicSource(engine());
+    if (source && source->clip && !source->isPlaying()) {
         source->volume = static_cast<float>(prefs().GetInt(PrefKeys::kMusic));
         source->Play();
     }

@@ -100,6 +100,11 @@ public:
     /// Writes the stars of a level (no save).
     void SaveLevelStarsCount(int level, int starsCount);
 
+    // ---- the map ----
+    /// A level tapped on the map: unless the tap is over the interface or a play or shop popup
+    /// is open, stores it as "OpenLevel", loads it and opens the "MenuPlay" popup.
+    void OnLevelClicked(fern::Object* sender, const LevelReachedEventArgs& args);
+
     // ---- popups and services ----
     /// Shows the "Rate" popup.
     void ShowRate();

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "engine/testing/Runner.h"
+#include "game/common/MusicBase.h"
+#include "game/common/SoundBase.h"
 #include "game/progress/InitScript.h"
 #include "game/progress/LIFESAddCounter.h"
 #include "game/progress/PrefKeys.h"

@@ -206,14 +206,37 @@ TEST_F(ProgressTest, MusicAndSoundSourcesTakeTheStoredSwitches) {
     prefs().SetInt(PrefKeys::kLauched, 1);
     prefs().SetInt(PrefKeys::kMusic, 0);
     prefs().SetInt(PrefKeys::kSound, 1);
-    auto* musicSource = engine().CreateObject("Music")->AddComponent<fern::AudioSource>();
-    auto* soundSource = engine().CreateObject("Sound")->AddComponent<fern::AudioSource>();
-    soundSource->volume = 0.25f;
+    auto* music = engine().CreateObject("Music")->AddComponent<MusicBase>();
+    auto* sound = engine().CreateObject("SoundBase")->AddComponent<SoundBase>();
+    sound->audioSource->volume = 0.25f;
     MakeStore();
-    EXPECT_EQ(musicSource->volume, 0);
-    EXPECT_EQ(soundSource->volume, 1);
+    EXPECT_EQ(music->audioSource->volume, 0);
+    EXPECT_EQ(sound->audioSource->volume, 1);
     EXPECT_FALSE(InitScript::music);
     EXPECT_TRUE(InitScript::sound);
+}
+
+TEST_F(ProgressTest, SpendingGemsPlaysThePurchaseSound) {
+    auto* sound = engine().CreateObject("SoundBase")->AddComponent<SoundBase>();
+    sound->cash = engine().resources.LoadClip("sounds/cash");
+    ASSERT_NE(sound->cash, nullptr);
+    InitScript* store = MakeStore();
+    store->SpendGems(3);
+    EXPECT_EQ(engine().audio.recorder().Count("sounds/cash"), 1);
+}
+
+TEST_F(ProgressTest, ARegainedFocusRestartsStoppedMusicButLeavesPlayingMusicAlone) {
+    auto* music = engine().CreateObject("Music")->AddComponent<MusicBase>();
+    music->music = {engine().resources.LoadClip("sounds/music_map")};
+    ASSERT_NE(music->music[0], nullptr);
+    MakeStore();
+    music->PlayMusic(0);
+    engine().SetApplicationFocus(true);
+    EXPECT_EQ(engine().audio.recorder().Count("sounds/music_map"), 1);
+    music->StopMusic();
+    engine().SetApplicationFocus(true);
+    EXPECT_EQ(engine().audio.recorder().Count("sounds/music_map"), 2);
+    EXPECT_TRUE(music->audioSource->isPlaying());
 }
 
 TEST_F(ProgressTest, VideoAdsAreEnabledAndTheServiceStartedWithTheGamesId) {

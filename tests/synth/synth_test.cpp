@@ -195,7 +195,8 @@ fs::path SharedRendering(std::string& error) {
     for (const auto& entry : fs::directory_iterator(TempRoot())) {
         const std::string name = entry.path().filename().string();
         std::error_code ignored;
-        if (name.rfind("synth-set-", 0) == 0 && name != key) fs::remove_all(entry.path(), ignored);
+        // Sets of older binaries go; this binary's own set and its renders in progress stay.
+        if (name.rfind("synth-set-", 0) == 0 && name.rfind(key, 0) != 0) fs::remove_all(entry.path(), ignored);
     }
     const fs::path mine = TempRoot() / (key + ".part-" + std::to_string(::getpid()));
     const fern::Result<void> written = WriteAllClips(mine);

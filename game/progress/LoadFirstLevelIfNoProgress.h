@@ -1,0 +1,23 @@
+// LoadFirstLevelIfNoProgress: sends a brand-new player straight into level 1. Once the player
+// store and the board controller exist, a game with no stars on level 1 opens that level and
+// prepares it without the pre-play popup.
+// Not here: the map's own progress (stars per level are read from the preference store).
+// Depends on: the engine, game/board/LevelManager.h, game/progress/InitScript.h.
+#pragma once
+
+#include "engine/engine/Engine.h"
+
+namespace fizz {
+
+class LoadFirstLevelIfNoProgress : public fern::Cloneable<LoadFirstLevelIfNoProgress> {
+public:
+    static void Register(fern::TypeRegistry& types);
+
+protected:
+    void Start() override;
+
+private:
+    fern::Routine WaitAndLoad();
+};
+
+}  // namespace fizz
