@@ -2,16 +2,15 @@
 
 #include <cstdio>
 
-#include "app/fernfizz/ShowcaseText.h"
 #include "app/fernfizz/ShowcaseTouch.h"
+#include "engine/ui/UI.h"
 #include "game/GameTypes.h"
-#include "game/board/DevelopmentLevel.h"
 
 namespace fizz::app {
 
 void RegisterTypes(fern::Engine& engine) {
+    fern::RegisterUiTypes(engine.types);
     fizz::RegisterGameTypes(engine.types);
-    ShowcaseText::Register(engine.types);
     ShowcaseTouch::Register(engine.types);
 }
 
@@ -26,7 +25,9 @@ void OpenPrefs(fern::Engine& engine, const Options& options) {
 }
 
 fern::Result<void> StartGame(fern::Engine& engine, const Options& options) {
-    if (options.level > 0) return fizz::OpenLevelForDevelopment(engine, options.level);
+    if (options.level > 0)
+        engine.log.Info("--level " + std::to_string(options.level) +
+                        ": levels cannot be opened yet; showing the showcase");
     auto scene = engine.resources.LoadScene("showcase");
     if (!scene.ok()) return scene.error();
     return fern::Ok();
