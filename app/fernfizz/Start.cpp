@@ -3,13 +3,12 @@
 #include <cstdio>
 
 #include "app/fernfizz/ShowcaseTouch.h"
-#include "engine/ui/UI.h"
 #include "game/GameTypes.h"
+#include "game/board/DevelopmentLevel.h"
 
 namespace fizz::app {
 
 void RegisterTypes(fern::Engine& engine) {
-    fern::RegisterUiTypes(engine.types);
     fizz::RegisterGameTypes(engine.types);
     ShowcaseTouch::Register(engine.types);
 }
@@ -25,9 +24,7 @@ void OpenPrefs(fern::Engine& engine, const Options& options) {
 }
 
 fern::Result<void> StartGame(fern::Engine& engine, const Options& options) {
-    if (options.level > 0)
-        engine.log.Info("--level " + std::to_string(options.level) +
-                        ": levels cannot be opened yet; showing the showcase");
+    if (options.level > 0) return fizz::OpenLevelForDevelopment(engine, options.level);
     auto scene = engine.resources.LoadScene("showcase");
     if (!scene.ok()) return scene.error();
     return fern::Ok();

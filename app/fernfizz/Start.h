@@ -9,8 +9,8 @@
 
 namespace fizz::app {
 
-/// Registers the component classes the scenes use: the interface's, the game's and the
-/// program's own (the engine's core classes are registered by the Engine itself).
+/// Registers the component classes the scenes use: the game's and the program's own (the
+/// engine's, interface included, are registered by the Engine itself).
 void RegisterTypes(fern::Engine& engine);
 
 /// Opens engine.prefs in options.dataDir (or the player's data folder). A folder that cannot be
