@@ -8,6 +8,7 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterProgressTypes(types);
     RegisterMatchTypes(types);
     RegisterPlayTypes(types);  // after the board: it adds fields to LevelManager
+    RegisterResolveTypes(types);
 }
 
 }  // namespace fizz

@@ -15,5 +15,6 @@ void RegisterBoardTypes(fern::TypeRegistry& types);
 void RegisterProgressTypes(fern::TypeRegistry& types);
 void RegisterMatchTypes(fern::TypeRegistry& types);
 void RegisterPlayTypes(fern::TypeRegistry& types);
+void RegisterResolveTypes(fern::TypeRegistry& types);
 
 }  // namespace fizz
