@@ -5,6 +5,7 @@
 #include "app/fernfizz/ShowcaseTouch.h"
 #include "game/GameTypes.h"
 #include "game/board/DevelopmentLevel.h"
+#include "game/services/DesktopServices.h"
 
 namespace fizz::app {
 
@@ -21,6 +22,8 @@ void OpenPrefs(fern::Engine& engine, const Options& options) {
         std::fprintf(stderr, "fernfizz: %s; progress will not be saved\n", opened.error().message.c_str());
         engine.prefs.OpenInMemory();
     }
+    // Analytics go to the same data folder as the store.
+    fizz::InstallDesktopServices(engine, dir);
 }
 
 fern::Result<void> StartGame(fern::Engine& engine, const Options& options) {
