@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/sdl/Sdl.h"
+#include "engine/ui/UI.h"
 
 using namespace fern;
 
@@ -308,6 +309,66 @@ TEST_F(E2e, SpritesAreRasterisedOncePerSizeAndAgainAfterAResize) {
     EXPECT_EQ(pic->width(), 640);
     EXPECT_TRUE(LooksLike(*pic, 320 + 45, 480, {255, 0, 0})) << "one unit is now 100 px";
     EXPECT_TRUE(LooksLike(*pic, 320 + 55, 480, kBackground));
+}
+
+// The red pixels' bounding box on the row and column through (x, y).
+struct Extent {
+    int width = 0, height = 0;
+};
+Extent RedAround(const Picture& pic, int x, int y) {
+    auto red = [&](int px, int py) {
+        const Rgb c = pic.At(px, py);
+        return c.r > 200 && c.g < 60 && c.b < 60;
+    };
+    Extent e;
+    for (int px = 0; px < pic.width(); ++px)
+        e.width += red(px, y) ? 1 : 0;
+    for (int py = 0; py < pic.height(); ++py)
+        e.height += red(x, py) ? 1 : 0;
+    return e;
+}
+
+TEST_F(E2e, AScreenCanvasScalesWithTheWindow) {
+    // A 100x100 image and a text in a canvas made for 540x960, drawn at 320x480 and 640x960.
+    auto* canvas = engine.CreateObject("Canvas")->AddComponent<Canvas>();
+    canvas->referenceResolution = {540, 960};
+    canvas->matchWidthOrHeight = 1;  // follow the height, as the world camera does
+    GameObject* box = engine.CreateObject("Box", canvas->transform());
+    auto* rect = box->AddComponent<RectTransform>();
+    rect->sizeDelta = {100, 100};
+    rect->anchoredPosition = {0, 100};  // above the centre
+    box->AddComponent<Image>()->sprite = engine.resources.LoadSprite("sprites/square");
+    GameObject* label = engine.CreateObject("Label", canvas->transform());
+    auto* labelRect = label->AddComponent<RectTransform>();
+    labelRect->sizeDelta = {400, 80};
+    labelRect->anchoredPosition = {0, -150};
+    auto* text = label->AddComponent<fern::Text>();
+    text->text = "Fizz";
+    text->fontSize = 60;
+    text->alignment = TextAnchor::MiddleCenter;
+    text->color = Color::black();
+
+    auto small = Shoot("canvas_small");
+    ASSERT_TRUE(small->ok());
+    const float s1 = kHeight / 960.0f;
+    const Extent e1 = RedAround(*small, kWidth / 2, static_cast<int>(kHeight / 2 - 100 * s1));
+    EXPECT_NEAR(e1.width, 100 * s1, 2) << "the image is scaled with the window's height";
+    EXPECT_NEAR(e1.height, 100 * s1, 2);
+    const Ink ink1 = InkIn(*small, 0, kHeight / 2, kWidth, kHeight);
+
+    SDL_SetWindowSize(platform->window(), 640, 960);
+    platform->PollEvents();
+    auto large = Shoot("canvas_large");
+    ASSERT_TRUE(large->ok());
+    const Extent e2 = RedAround(*large, 320, 480 - 100);
+    EXPECT_NEAR(e2.width, 100, 2) << "at the reference height a canvas unit is a pixel";
+    EXPECT_NEAR(e2.height, 100, 2);
+    const Ink ink2 = InkIn(*large, 0, 480, 640, 960);
+    ASSERT_GE(ink1.x1, 0);
+    ASSERT_GE(ink2.x1, 0);
+    const float ratio = static_cast<float>(ink2.y1 - ink2.y0) / static_cast<float>(ink1.y1 - ink1.y0);
+    EXPECT_NEAR(ratio, 2.0f, 0.2f) << "the text is drawn at twice the size, not stretched";
+    EXPECT_NEAR((ink2.x0 + ink2.x1) / 2, 320, 4) << "and stays centred";
 }
 
 // ---- input ----
