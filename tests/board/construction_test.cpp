@@ -10,7 +10,7 @@ using fizz::test::LevelText;
 
 namespace {
 
-struct Construction : BoardFixture {
+struct BoardConstruction : BoardFixture {
     // Frame pieces under a cell: image, local offset and rotation.
     struct Piece {
         fern::SpriteRef image;
@@ -31,7 +31,7 @@ struct Construction : BoardFixture {
 
 }  // namespace
 
-TEST_F(Construction, CheckerAlternatesInRowsOfOddAndEvenWidth) {
+TEST_F(BoardConstruction, CheckerAlternatesInRowsOfOddAndEvenWidth) {
     // true means the second image (squareSprite1).
     struct Case {
         int cols;
@@ -57,7 +57,7 @@ TEST_F(Construction, CheckerAlternatesInRowsOfOddAndEvenWidth) {
     }
 }
 
-TEST_F(Construction, CellsSitOnTheirPitchInsideGameField) {
+TEST_F(BoardConstruction, CellsSitOnTheirPitchInsideGameField) {
     Build("SIZE 3/2\n");
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 3; ++col) {
@@ -72,7 +72,7 @@ TEST_F(Construction, CellsSitOnTheirPitchInsideGameField) {
     EXPECT_TRUE(field->activeSelf());
 }
 
-TEST_F(Construction, EachCellCodeBuildsItsLayersAndObstacle) {
+TEST_F(BoardConstruction, EachCellCodeBuildsItsLayersAndObstacle) {
     Build(LevelText({"11 20 60 13 24 15 17 18 03 35 23 66"}, "MODE 0\nCOLOR LIMIT 4\nCAGE 3\n"));
     struct Layer {
         const char* sprite;
@@ -137,7 +137,7 @@ TEST_F(Construction, EachCellCodeBuildsItsLayersAndObstacle) {
     EXPECT_EQ(At(4, 0)->block.front()->GetComponent<Square>()->type, SquareTypes::BLOCK);
 }
 
-TEST_F(Construction, FirstFillPutsOnePieceOnEveryCellThatCanHoldOne) {
+TEST_F(BoardConstruction, FirstFillPutsOnePieceOnEveryCellThatCanHoldOne) {
     Build(LevelText({"11 13 14 00", "20 17 11 18", "11 11 11 11"}));
     int pieces = 0;
     for (int row = 0; row < lm->maxRows; ++row)
@@ -164,7 +164,7 @@ TEST_F(Construction, FirstFillPutsOnePieceOnEveryCellThatCanHoldOne) {
     EXPECT_EQ(static_cast<int>(lm->GetItems().size()), pieces);
 }
 
-TEST_F(Construction, RefillSkipsCellsUnderAFillingBlockOrCage) {
+TEST_F(BoardConstruction, RefillSkipsCellsUnderAFillingBlockOrCage) {
     Build(LevelText({"11 11 11", "14 13 11", "11 11 11"}));
     for (Item* it : lm->GetItems()) {
         it->square->item = nullptr;
@@ -182,7 +182,7 @@ TEST_F(Construction, RefillSkipsCellsUnderAFillingBlockOrCage) {
     EXPECT_NEAR(dropped->transform()->position().y, At(2, 2)->transform()->position().y + 3, 1e-4);
 }
 
-TEST_F(Construction, AGapWithCellsLeftAndAboveGetsOneInnerCorner) {
+TEST_F(BoardConstruction, AGapWithCellsLeftAndAboveGetsOneInnerCorner) {
     Build(LevelText({"11 11 11 11", "11 11 11 11", "11 11 00 00", "11 11 00 00"}));
     const auto pieces = OutlineOf(2, 2);
     ASSERT_EQ(pieces.size(), 1u);
@@ -191,7 +191,7 @@ TEST_F(Construction, AGapWithCellsLeftAndAboveGetsOneInnerCorner) {
     EXPECT_TRUE(Near(pieces[0].at, fern::Vector3(0, 0, 0)));
 }
 
-TEST_F(Construction, OutlinePiecesFollowTheGapShapes) {
+TEST_F(BoardConstruction, OutlinePiecesFollowTheGapShapes) {
     // A slot open at the top in the middle column, a hole with a cell to the right only,
     // and a present inner cell with gaps on its upper-left diagonal.
     Build(LevelText({"11 11 11 11 11",  //
@@ -230,7 +230,7 @@ TEST_F(Construction, OutlinePiecesFollowTheGapShapes) {
     }
 }
 
-TEST_F(Construction, StraightEdgesAndOuterCornersAroundGaps) {
+TEST_F(BoardConstruction, StraightEdgesAndOuterCornersAroundGaps) {
     Build(LevelText({"11 11 11 11 11",  //
                      "11 00 00 00 11",  //
                      "11 00 11 00 11",  //
@@ -258,7 +258,7 @@ TEST_F(Construction, StraightEdgesAndOuterCornersAroundGaps) {
     }
 }
 
-TEST_F(Construction, TheGridEdgeGetsBarsAndItsCornersDoubleOuterCorners) {
+TEST_F(BoardConstruction, TheGridEdgeGetsBarsAndItsCornersDoubleOuterCorners) {
     Build("SIZE 3/3\n");
     struct Case {
         int col, row;
@@ -289,7 +289,7 @@ TEST_F(Construction, TheGridEdgeGetsBarsAndItsCornersDoubleOuterCorners) {
     }
 }
 
-TEST_F(Construction, TheBoardSlidesInFromTheRightAndThenPreparesBoosts) {
+TEST_F(BoardConstruction, TheBoardSlidesInFromTheRightAndThenPreparesBoosts) {
     lm->GameStatus = GameState::WaitForPopup;  // as the state is while a board is built
     Build("MODE 0\nSIZE 7/8\n");
     const float x = -7 * 0.8f + 0.8f, y = 8 / 1.4f;
@@ -306,13 +306,13 @@ TEST_F(Construction, TheBoardSlidesInFromTheRightAndThenPreparesBoosts) {
         << NameOf(lm->gameStatus());
 }
 
-TEST_F(Construction, AnIngredientLevelSitsALittleHigher) {
+TEST_F(BoardConstruction, AnIngredientLevelSitsALittleHigher) {
     Build("MODE 1\nSIZE 6/6\nCOLLECT COUNT 1\n");
     Step(60);
     EXPECT_NEAR(field->transform()->localPosition.y, 6 / 1.4f + 0.3f, 1e-4);
 }
 
-TEST_F(Construction, TheGameCameraFitsTheScreenShape) {
+TEST_F(BoardConstruction, TheGameCameraFitsTheScreenShape) {
     struct Case {
         int w, h;
         float size;
@@ -330,7 +330,7 @@ TEST_F(Construction, TheGameCameraFitsTheScreenShape) {
     }
 }
 
-TEST_F(Construction, ANineByNineBoardFitsThePortraitView) {
+TEST_F(BoardConstruction, ANineByNineBoardFitsThePortraitView) {
     Build(LevelText(std::vector<std::string>(9, "11 11 11 11 11 11 11 11 11")));
     Step(60);
     lm->SetupGameCamera();

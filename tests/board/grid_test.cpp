@@ -12,7 +12,7 @@ using fizz::test::LevelText;
 
 namespace {
 
-struct Grid : BoardFixture {
+struct BoardGrid : BoardFixture {
     // A 4×5 board: a gap column at the bottom left, a cage, a solid block, a block layer.
     void SetUp() override {
         BoardFixture::SetUp();
@@ -27,7 +27,7 @@ struct Grid : BoardFixture {
 
 }  // namespace
 
-TEST_F(Grid, GetSquareClampsWhenSafeAndRefusesOffBoardOtherwise) {
+TEST_F(BoardGrid, GetSquareClampsWhenSafeAndRefusesOffBoardOtherwise) {
     struct Case {
         int col, row;
         bool safe;
@@ -49,7 +49,7 @@ TEST_F(Grid, GetSquareClampsWhenSafeAndRefusesOffBoardOtherwise) {
     }
 }
 
-TEST_F(Grid, NeighboursStopAtTheEdgeUnlessSafe) {
+TEST_F(BoardGrid, NeighboursStopAtTheEdgeUnlessSafe) {
     Square* corner = At(3, 4);
     EXPECT_EQ(corner->GetNeighborRight(false), nullptr);
     EXPECT_EQ(corner->GetNeighborBottom(false), nullptr);
@@ -66,7 +66,7 @@ TEST_F(Grid, NeighboursStopAtTheEdgeUnlessSafe) {
     EXPECT_EQ(At(1, 1)->GetNeighborBottom(), At(1, 2));
 }
 
-TEST_F(Grid, AllNeighboursComeBottomTopLeftRightAndIncludeGaps) {
+TEST_F(BoardGrid, AllNeighboursComeBottomTopLeftRightAndIncludeGaps) {
     const auto around = At(1, 3)->GetAllNeghbors();
     ASSERT_EQ(around.size(), 4u);
     EXPECT_EQ(around[0], At(1, 4));
@@ -80,7 +80,7 @@ TEST_F(Grid, AllNeighboursComeBottomTopLeftRightAndIncludeGaps) {
     EXPECT_EQ(corner[1], At(1, 0));
 }
 
-TEST_F(Grid, SquaresAroundACornerRepeatTheClampedCells) {
+TEST_F(BoardGrid, SquaresAroundACornerRepeatTheClampedCells) {
     const auto around = lm->GetSquaresAround(At(0, 0));
     ASSERT_EQ(around.size(), 9u);
     std::map<std::pair<int, int>, int> seen;
@@ -98,7 +98,7 @@ TEST_F(Grid, SquaresAroundACornerRepeatTheClampedCells) {
     EXPECT_EQ(pieces[4], PieceAt(2, 3));
 }
 
-TEST_F(Grid, ItemsCrossLeavesOutGapsExceptionsAndOtherColours) {
+TEST_F(BoardGrid, ItemsCrossLeavesOutGapsExceptionsAndOtherColours) {
     const auto cross = lm->GetItemsCross(At(1, 3), nullptr, -1);
     // Left is a gap, then right, top, bottom.
     ASSERT_EQ(cross.size(), 3u);
@@ -116,7 +116,7 @@ TEST_F(Grid, ItemsCrossLeavesOutGapsExceptionsAndOtherColours) {
     EXPECT_EQ(zeros[1], PieceAt(1, 4));
 }
 
-TEST_F(Grid, BottomRowIsTheLowestCellOfEachColumnAboveItsGaps) {
+TEST_F(BoardGrid, BottomRowIsTheLowestCellOfEachColumnAboveItsGaps) {
     ClearBoard();
     Build(LevelText({"11 11 00", "11 00 00", "00 00 00"}));
     const auto bottom = lm->GetBottomRow();
@@ -125,7 +125,7 @@ TEST_F(Grid, BottomRowIsTheLowestCellOfEachColumnAboveItsGaps) {
     EXPECT_EQ(Pos(bottom[1]), std::make_pair(1, 0)) << "two gaps below: the third cell from the bottom";
 }
 
-TEST_F(Grid, RowsAndColumnsAreClampedAndKeepEmptyPlaces) {
+TEST_F(BoardGrid, RowsAndColumnsAreClampedAndKeepEmptyPlaces) {
     const auto row = lm->GetRow(2);
     ASSERT_EQ(row.size(), 4u);
     EXPECT_EQ(row[2], nullptr);
@@ -141,7 +141,7 @@ TEST_F(Grid, RowsAndColumnsAreClampedAndKeepEmptyPlaces) {
     EXPECT_EQ(lm->GetPosition(PieceAt(3, 1)), fern::Vector2(3, 1));
 }
 
-TEST_F(Grid, ObstacleQueriesListASolidBlockTwice) {
+TEST_F(BoardGrid, ObstacleQueriesListASolidBlockTwice) {
     const auto row = lm->GetRowSquaresObstacles(2);
     ASSERT_EQ(row.size(), 2u);
     EXPECT_EQ(row[0], At(2, 2));
@@ -153,7 +153,7 @@ TEST_F(Grid, ObstacleQueriesListASolidBlockTwice) {
     EXPECT_EQ(col[2], At(2, 3)) << "the block layer below the solid";
 }
 
-TEST_F(Grid, PassabilityFollowsTheCellKind) {
+TEST_F(BoardGrid, PassabilityFollowsTheCellKind) {
     struct Case {
         SquareTypes type;
         bool into, fall, out, destroyable;
@@ -179,7 +179,7 @@ TEST_F(Grid, PassabilityFollowsTheCellKind) {
     }
 }
 
-TEST_F(Grid, SolidAboveCountsTheCellItselfAndEverythingUpTheColumn) {
+TEST_F(BoardGrid, SolidAboveCountsTheCellItselfAndEverythingUpTheColumn) {
     EXPECT_TRUE(At(1, 1)->IsHaveSolidAbove()) << "a cage cell itself";
     EXPECT_TRUE(At(1, 4)->IsHaveSolidAbove());
     EXPECT_FALSE(At(1, 0)->IsHaveSolidAbove());
@@ -188,7 +188,7 @@ TEST_F(Grid, SolidAboveCountsTheCellItselfAndEverythingUpTheColumn) {
     EXPECT_FALSE(At(0, 2)->IsHaveSolidAbove()) << "gaps below do not matter";
 }
 
-TEST_F(Grid, RandomItemsAreDistinctPlainFreePieces) {
+TEST_F(BoardGrid, RandomItemsAreDistinctPlainFreePieces) {
     ClearBoard();
     Build(LevelText({"11 11 13", "11 11 11"}));
     // Two pieces stay eligible beside a caged, a special, a dying and a converting one.
@@ -211,7 +211,7 @@ TEST_F(Grid, RandomItemsAreDistinctPlainFreePieces) {
     EXPECT_EQ(orders.size(), 2u) << "both orders turn up";
 }
 
-TEST_F(Grid, CageStrengthAndActivation) {
+TEST_F(BoardGrid, CageStrengthAndActivation) {
     Square* cage = At(1, 1);
     cage->SetCage(4);
     EXPECT_EQ(cage->cageHP, 4);
@@ -231,7 +231,7 @@ TEST_F(Grid, CageStrengthAndActivation) {
     EXPECT_FALSE(plain->justHighlighted);
 }
 
-TEST_F(Grid, EveryFrameCopiesCageActivityAndStrength) {
+TEST_F(BoardGrid, EveryFrameCopiesCageActivityAndStrength) {
     Square* cage = At(1, 1);
     cage->SetActiveCage(true, false);
     cage->cageHP = 7;
@@ -241,7 +241,7 @@ TEST_F(Grid, EveryFrameCopiesCageActivityAndStrength) {
     EXPECT_EQ(cage->cageHPPreview, 7);
 }
 
-TEST_F(Grid, HighlightPulsesGreyUntilSwitchedOff) {
+TEST_F(BoardGrid, HighlightPulsesGreyUntilSwitchedOff) {
     Square* cell = At(3, 3);
     auto* image = cell->GetComponent<fern::SpriteRenderer>();
     cell->HighLight(true, 0.7f);
@@ -263,7 +263,7 @@ TEST_F(Grid, HighlightPulsesGreyUntilSwitchedOff) {
     EXPECT_EQ(cell->RoutineCount(), 0u);
 }
 
-TEST_F(Grid, HighlightOnACageMarksItActive) {
+TEST_F(BoardGrid, HighlightOnACageMarksItActive) {
     Square* cage = At(1, 1);
     cage->SetActiveCage(false, true);
     cage->cageHP = 3;

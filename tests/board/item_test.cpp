@@ -15,7 +15,7 @@ using fizz::test::LevelText;
 
 namespace {
 
-struct Pieces : BoardFixture {
+struct ItemPiece : BoardFixture {
     fern::AudioClip appearClip{"sounds/appearStipedColorBomb", "", 0.3f};
     fern::AudioClip dropClip{"sounds/drop_0", "", 0.2f};
     SoundBase* sound = nullptr;
@@ -48,7 +48,7 @@ struct Pieces : BoardFixture {
 
 }  // namespace
 
-TEST_F(Pieces, ANewPieceAvoidsTheColoursBesideAndBelowIt) {
+TEST_F(ItemPiece, ANewPieceAvoidsTheColoursBesideAndBelowIt) {
     struct Case {
         const char* what;
         int col;
@@ -84,7 +84,7 @@ TEST_F(Pieces, ANewPieceAvoidsTheColoursBesideAndBelowIt) {
     }
 }
 
-TEST_F(Pieces, TheFirstFillUsesEveryColourAlike) {
+TEST_F(ItemPiece, TheFirstFillUsesEveryColourAlike) {
     // Pieces start in creation order, so a right neighbour has not chosen yet when its left
     // neighbour does: it must not count as colour 0.
     std::map<int, int> count;
@@ -105,7 +105,7 @@ TEST_F(Pieces, TheFirstFillUsesEveryColourAlike) {
     }
 }
 
-TEST_F(Pieces, IngredientsComeWithAChanceThatFallsWithEachOneOnTheBoard) {
+TEST_F(ItemPiece, IngredientsComeWithAChanceThatFallsWithEachOneOnTheBoard) {
     Build(LevelText({"11 11 11 11", "11 11 11 11", "11 11 11 11"},
                     "MODE 1\nCOLOR LIMIT 4\nCOLLECT COUNT 5/5\n"));
     // Start from a board without ingredients: the first fill may have made some.
@@ -143,7 +143,7 @@ TEST_F(Pieces, IngredientsComeWithAChanceThatFallsWithEachOneOnTheBoard) {
     EXPECT_TRUE(draw(2000, false).empty());
 }
 
-TEST_F(Pieces, AnIngredientTakesItsGoalPictureAndItsArrow) {
+TEST_F(ItemPiece, AnIngredientTakesItsGoalPictureAndItsArrow) {
     Build(LevelText(std::vector<std::string>(6, "11 11 11 11 11 11"),
                     "MODE 1\nCOLOR LIMIT 4\nCOLLECT COUNT 2/2\nCOLLECT ITEMS 3/1\n"));
     std::map<int, int> kinds;
@@ -166,7 +166,7 @@ TEST_F(Pieces, AnIngredientTakesItsGoalPictureAndItsArrow) {
     EXPECT_EQ(lm->ingrTarget[0].sprite, Sprite("sprites/pieces/ingredient_3"));
 }
 
-TEST_F(Pieces, ConversionsTakeTheirLookWhenTheAppearAnimationEnds) {
+TEST_F(ItemPiece, ConversionsTakeTheirLookWhenTheAppearAnimationEnds) {
     struct Case {
         ItemsTypes kind;
         const char* sprite;  // %d: the piece's colour
@@ -264,7 +264,7 @@ TEST_F(Pieces, ConversionsTakeTheirLookWhenTheAppearAnimationEnds) {
     }
 }
 
-TEST_F(Pieces, AConversionToNothingWaitsAndChangesNothing) {
+TEST_F(ItemPiece, AConversionToNothingWaitsAndChangesNothing) {
     Build(LevelText({"11 11", "11 11"}));
     Item* it = PieceAt(0, 0);
     const fern::SpriteRef before = PieceSprite(*it);
@@ -279,7 +279,7 @@ TEST_F(Pieces, AConversionToNothingWaitsAndChangesNothing) {
     EXPECT_EQ(PieceSprite(*it), before);
 }
 
-TEST_F(Pieces, PresetKindsAreTakenAtOnceOnTheCell) {
+TEST_F(ItemPiece, PresetKindsAreTakenAtOnceOnTheCell) {
     Build(LevelText({"11 11 11", "11 11 11"}));
     for (ItemsTypes kind : {ItemsTypes::PACKAGE, ItemsTypes::VERTICAL_STRIPPED}) {
         SCOPED_TRACE(NameOf(kind));
@@ -304,7 +304,7 @@ TEST_F(Pieces, PresetKindsAreTakenAtOnceOnTheCell) {
     }
 }
 
-TEST_F(Pieces, SelectedLookAndLightMarker) {
+TEST_F(ItemPiece, SelectedLookAndLightMarker) {
     Build(LevelText({"11 11", "11 11"}, "MODE 5\nCOLOR LIMIT 4\nBOMBS 1/5\n"));
     Item* plain = PieceAt(0, 0);
     const auto c = static_cast<std::size_t>(plain->COLOR);
@@ -351,7 +351,7 @@ TEST_F(Pieces, SelectedLookAndLightMarker) {
     EXPECT_EQ(PieceSprite(*bare), bare->itemsAnimation[static_cast<std::size_t>(bare->COLOR)]);
 }
 
-TEST_F(Pieces, EditedKindsConvertOnlyDuringPlay) {
+TEST_F(ItemPiece, EditedKindsConvertOnlyDuringPlay) {
     Build(LevelText({"11 11", "11 11"}));
     Item* it = PieceAt(0, 1);
     it->debugType = ItemsTypes::PACKAGE;
@@ -367,7 +367,7 @@ TEST_F(Pieces, EditedKindsConvertOnlyDuringPlay) {
     EXPECT_EQ(ingredient->CurrentType, ItemsTypes::INGREDIENT) << "ingredients are never converted";
 }
 
-TEST_F(Pieces, ANewPieceFallsThreeUnitsIntoItsCell) {
+TEST_F(ItemPiece, ANewPieceFallsThreeUnitsIntoItsCell) {
     Build(LevelText({"11 11", "11 11"}));
     EXPECT_EQ(Played("sounds/drop_0"), 0) << "the first fill lands nothing";
     Square* cell = At(0, 1);

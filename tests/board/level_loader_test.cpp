@@ -14,7 +14,7 @@ using namespace fizz;
 
 namespace {
 
-struct Loader : ::testing::Test {
+struct LevelLoader : ::testing::Test {
     fern::Runner run;
     fern::Engine& engine = run.engine;
     InitScript* store = nullptr;
@@ -64,7 +64,7 @@ const std::string kCollectLevel =
 
 }  // namespace
 
-TEST_F(Loader, ConstructionDefaultsAreThoseOfANewController) {
+TEST_F(LevelLoader, ConstructionDefaultsAreThoseOfANewController) {
     EXPECT_EQ(lm->maxCols, 7);
     EXPECT_EQ(lm->maxRows, 8);
     EXPECT_EQ(lm->Limit, 30);
@@ -78,7 +78,7 @@ TEST_F(Loader, ConstructionDefaultsAreThoseOfANewController) {
     EXPECT_FALSE(lm->levelLoaded);
 }
 
-TEST_F(Loader, EveryKeywordFillsItsField) {
+TEST_F(LevelLoader, EveryKeywordFillsItsField) {
     MustLoad(kCollectLevel);
     EXPECT_TRUE(lm->levelLoaded);
     EXPECT_EQ(lm->target, Target::COLLECT);
@@ -101,7 +101,7 @@ TEST_F(Loader, EveryKeywordFillsItsField) {
     EXPECT_TRUE(run.LogContains("load bomb"));
 }
 
-TEST_F(Loader, CarriageReturnLineEndsLoadLikeLineFeeds) {
+TEST_F(LevelLoader, CarriageReturnLineEndsLoadLikeLineFeeds) {
     LevelManager* other = engine.CreateObject("Other")->AddComponent<LevelManager>();
     auto r = other->LoadLevelText(WithCrLf(kCollectLevel), "crlf.txt");
     ASSERT_TRUE(r.ok()) << r.error().message;
@@ -122,7 +122,7 @@ TEST_F(Loader, CarriageReturnLineEndsLoadLikeLineFeeds) {
     EXPECT_EQ(other->ingrTarget[1].name, "mushroom");
 }
 
-TEST_F(Loader, SizeMakesFreshPlainRecordsAndAnEmptyGrid) {
+TEST_F(LevelLoader, SizeMakesFreshPlainRecordsAndAnEmptyGrid) {
     MustLoad("SIZE 8/6\n");
     EXPECT_EQ(lm->maxCols, 8);
     EXPECT_EQ(lm->maxRows, 6);
@@ -136,7 +136,7 @@ TEST_F(Loader, SizeMakesFreshPlainRecordsAndAnEmptyGrid) {
         EXPECT_FALSE(s);
 }
 
-TEST_F(Loader, ListsAndValuesAcceptSignsAndSpaces) {
+TEST_F(LevelLoader, ListsAndValuesAcceptSignsAndSpaces) {
     struct Case {
         const char* line;
         LIMIT kind;
@@ -154,7 +154,7 @@ TEST_F(Loader, ListsAndValuesAcceptSignsAndSpaces) {
     EXPECT_EQ(lm->colorLimit, 5);
 }
 
-TEST_F(Loader, KeywordsMatchOnlyAtTheStartInTheirOrder) {
+TEST_F(LevelLoader, KeywordsMatchOnlyAtTheStartInTheirOrder) {
     // "COLOR LIMIT " and "GETSTARS " never count as "LIMIT" or "STARS".
     MustLoad("LIMIT 0/11\nSTARS 1/2/3\nCOLOR LIMIT 3\nGETSTARS 3\n");
     EXPECT_EQ(lm->Limit, 11);
@@ -167,7 +167,7 @@ TEST_F(Loader, KeywordsMatchOnlyAtTheStartInTheirOrder) {
     EXPECT_FALSE(Load("SIZE8/6\n").ok());
 }
 
-TEST_F(Loader, GridPiecesGiveBlockAndObstacleDigits) {
+TEST_F(LevelLoader, GridPiecesGiveBlockAndObstacleDigits) {
     MustLoad("SIZE 5/2\n20 21  60   13 113\n03\n");
     struct Case {
         int col, row;
@@ -190,7 +190,7 @@ TEST_F(Loader, GridPiecesGiveBlockAndObstacleDigits) {
     EXPECT_EQ(lm->TargetCages, 2);
 }
 
-TEST_F(Loader, BlankLinesAreDroppedButLinesOfSpacesAreRows) {
+TEST_F(LevelLoader, BlankLinesAreDroppedButLinesOfSpacesAreRows) {
     MustLoad("SIZE 2/3\n\n\n   \n\n22 22\n");
     EXPECT_EQ(Cell(0, 0).block, SquareTypes::EMPTY) << "the line of spaces is row 0, without pieces";
     EXPECT_EQ(Cell(0, 1).block, SquareTypes::BLOCK);
@@ -198,7 +198,7 @@ TEST_F(Loader, BlankLinesAreDroppedButLinesOfSpacesAreRows) {
     EXPECT_EQ(Cell(1, 2).block, SquareTypes::EMPTY);
 }
 
-TEST_F(Loader, GoalEntriesOnAnItemsLevelAskForColours) {
+TEST_F(LevelLoader, GoalEntriesOnAnItemsLevelAskForColours) {
     MustLoad("MODE 2\nCOLLECT COUNT 10/12\nCOLLECT ITEMS 0/3\n");
     ASSERT_EQ(lm->ingrTarget.size(), 2u);
     EXPECT_EQ(lm->ingrTarget[0].count, 10);
@@ -211,7 +211,7 @@ TEST_F(Loader, GoalEntriesOnAnItemsLevelAskForColours) {
     EXPECT_EQ(lm->NumIngredients, 2);
 }
 
-TEST_F(Loader, GoalEntriesOnACollectLevelComeFromTheCatalogue) {
+TEST_F(LevelLoader, GoalEntriesOnACollectLevelComeFromTheCatalogue) {
     MustLoad("MODE 1\nCOLLECT COUNT 5/5/5/5/5\nCOLLECT ITEMS 2/0\n");
     ASSERT_EQ(lm->ingrTarget.size(), 4u) << "the fifth amount has no kind in a catalogue of four";
     EXPECT_EQ(lm->ingrTarget[0].name, "berry");
@@ -229,7 +229,7 @@ TEST_F(Loader, GoalEntriesOnACollectLevelComeFromTheCatalogue) {
     EXPECT_EQ(lm->ingrTarget.size(), 4u);
 }
 
-TEST_F(Loader, GoalEntriesOnOtherGoalsHaveNoKind) {
+TEST_F(LevelLoader, GoalEntriesOnOtherGoalsHaveNoKind) {
     MustLoad("MODE 3\nCOLLECT COUNT 7\nCOLLECT ITEMS not read\n");
     ASSERT_EQ(lm->ingrTarget.size(), 1u);
     EXPECT_EQ(lm->ingrTarget[0].count, 7);
@@ -238,7 +238,7 @@ TEST_F(Loader, GoalEntriesOnOtherGoalsHaveNoKind) {
         EXPECT_EQ(c, CollectItems::None);
 }
 
-TEST_F(Loader, GoalLinesReadUnderTheGoalKindKnownAtThatLine) {
+TEST_F(LevelLoader, GoalLinesReadUnderTheGoalKindKnownAtThatLine) {
     MustLoad("MODE 2\nSIZE 2/2\n");
     // The previous level was ITEMS: this file's entries are built under ITEMS, then MODE
     // turns it into a COLLECT level.
@@ -250,7 +250,7 @@ TEST_F(Loader, GoalLinesReadUnderTheGoalKindKnownAtThatLine) {
     EXPECT_EQ(lm->collectItems[1], CollectItems::Item2);
 }
 
-TEST_F(Loader, MissingKeywordsKeepThePreviousLevelsValues) {
+TEST_F(LevelLoader, MissingKeywordsKeepThePreviousLevelsValues) {
     MustLoad(kCollectLevel);
     MustLoad("MODE 0\nSTARS 5/6/7\n");
     EXPECT_EQ(lm->cageHP, 2) << "cages keep the previous level's strength";
@@ -266,7 +266,7 @@ TEST_F(Loader, MissingKeywordsKeepThePreviousLevelsValues) {
     EXPECT_EQ(lm->NumIngredients, 0);
 }
 
-TEST_F(Loader, ErrorsNameTheSourceTheLineAndTheProblem) {
+TEST_F(LevelLoader, ErrorsNameTheSourceTheLineAndTheProblem) {
     struct Case {
         const char* text;
         int line;
@@ -307,7 +307,7 @@ TEST_F(Loader, ErrorsNameTheSourceTheLineAndTheProblem) {
     }
 }
 
-TEST_F(Loader, AFailedLoadKeepsWhatItsEarlierLinesWrote) {
+TEST_F(LevelLoader, AFailedLoadKeepsWhatItsEarlierLinesWrote) {
     MustLoad(kCollectLevel);
     auto r = Load("MODE 2\nLIMIT 1/45\nSIZE 4/4\n11 11 1\nCAGE 9\n");
     ASSERT_FALSE(r.ok());
@@ -319,7 +319,7 @@ TEST_F(Loader, AFailedLoadKeepsWhatItsEarlierLinesWrote) {
     EXPECT_EQ(lm->NumIngredients, 2) << "the goal count is taken only from a finished load";
 }
 
-TEST_F(Loader, LoadLevelOpensTheStoredLevelAndNamesAMissingOne) {
+TEST_F(LevelLoader, LoadLevelOpensTheStoredLevelAndNamesAMissingOne) {
     auto r = lm->LoadLevel();
     ASSERT_TRUE(r.ok()) << r.error().message;
     EXPECT_EQ(lm->currentLevel, 1) << "OpenLevel 0 means level 1";
@@ -341,7 +341,7 @@ TEST_F(Loader, LoadLevelOpensTheStoredLevelAndNamesAMissingOne) {
     EXPECT_EQ(lm->target, Target::ITEMS);
 }
 
-TEST_F(Loader, ErrorsOfTheGameNameTheLevel) {
+TEST_F(LevelLoader, ErrorsOfTheGameNameTheLevel) {
     lm->currentLevel = 57;
     auto r = lm->ProcessGameDataFromString("MODE 0\nSIZE x/1\n");
     ASSERT_FALSE(r.ok());
