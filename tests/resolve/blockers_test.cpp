@@ -22,7 +22,8 @@ struct Blockers : ResolveFixture {
         Step();
     }
     void Reset() {
-        for (fern::Transform* t : field->transform()->children()) engine.Destroy(t->gameObject());
+        for (fern::Transform* t : field->transform()->children())
+            engine.Destroy(t->gameObject());
         lm->Score = 0;
         Step();
     }
@@ -194,7 +195,8 @@ TEST_F(Blockers, GrowingBlockSpreadsAtMostOneCellPerMove) {
     Build(LevelText({"11 11 11", "11 18 11", "11 11 11"}), {"0 1 2", "3 . 0", "1 2 3"});
     auto growing = [&] {
         int n = 0;
-        for (Square* s : lm->GetSquares()) n += s->type == SquareTypes::THRIVING ? 1 : 0;
+        for (Square* s : lm->GetSquares())
+            n += s->type == SquareTypes::THRIVING ? 1 : 0;
         return n;
     };
     int before = growing();
@@ -217,8 +219,10 @@ TEST_F(Blockers, GrowingBlockSpreadsAtMostOneCellPerMove) {
 
 TEST_F(Blockers, GrowingBlockWithoutPlainNeighboursDoesNotSpread) {
     Build(LevelText({"11 11 11", "11 18 11", "21 11 11"}), {"0H 1V 2P", "3H . C", ". 2V 3P"});
-    for (int move = 0; move < 40; ++move) lm->GrowThriving();
+    for (int move = 0; move < 40; ++move)
+        lm->GrowThriving();
     int n = 0;
-    for (Square* s : lm->GetSquares()) n += s->type == SquareTypes::THRIVING ? 1 : 0;
+    for (Square* s : lm->GetSquares())
+        n += s->type == SquareTypes::THRIVING ? 1 : 0;
     EXPECT_EQ(n, 1);
 }
