@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/sdl/Sdl.h"
 #include "engine/ui/UI.h"
 
@@ -22,12 +24,24 @@ namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
 
+// One folder per test process: ctest runs the tests of this program side by side.
 std::filesystem::path TempDir() {
     const char* env = std::getenv("FERN_TEST_TMP");
-    std::filesystem::path dir = std::filesystem::path(env && *env ? env : "/tmp") / "e2e";
+    std::filesystem::path dir =
+        std::filesystem::path(env && *env ? env : "/tmp") / ("e2e-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+// Pictures of a passing run are removed; a failing run keeps them to look at.
+class TempCleanup : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ec;
+        if (!::testing::UnitTest::GetInstance()->Failed()) std::filesystem::remove_all(TempDir(), ec);
+    }
+};
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempCleanup);
 
 struct Rgb {
     int r, g, b;
