@@ -29,7 +29,7 @@ import xml.dom.minidom as minidom
 base = sys.argv[1]
 want = {
     "board/cell_0.svg": (160, 160), "board/cell_1.svg": (160, 160),
-    "board/outline_edge.svg": (10, 80), "board/outline_inner.svg": (80, 80), "board/outline_outer.svg": (80, 80),
+    "board/outline_edge.svg": (10, 84), "board/outline_inner.svg": (100, 100), "board/outline_outer.svg": (100, 100),
     "pieces/stripe_arrow.svg": (40, 28), "pieces/chocobomb.svg": (160, 160),
     "pieces/ingredient_arrow.svg": (50, 60),
     "blockers/block.svg": (160, 160), "blockers/block_double.svg": (160, 160), "blockers/cage.svg": (160, 160),
