@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/Tween.h"
 #include "game/board/LevelManager.h"
 #include "game/board/Square.h"
 #include "game/common/SoundBase.h"
@@ -38,22 +39,6 @@ void FlyOff(fern::GameObject& layer) {
     const float x = random.insideUnitCircle().x * static_cast<float>(random.Range(30, 200));
     const float y = static_cast<float>(random.Range(100, 150));
     body->AddRelativeForce({x, y});
-}
-
-// The cage jolts about its place for a moment, then settles back.
-fern::Routine Shake(fern::Ref<fern::GameObject> layer, float strength, double seconds) {
-    if (!layer) co_return;
-    fern::Engine& engine = layer->engine();
-    const fern::Vector3 rest = layer->transform()->localPosition;
-    const double start = engine.time.time;
-    while (layer && engine.time.time - start < seconds) {
-        const float left = 1.0f - static_cast<float>((engine.time.time - start) / seconds);
-        const float dx = engine.random.Range(-strength, strength) * left;
-        const float dy = engine.random.Range(-strength, strength) * left;
-        layer->transform()->localPosition = rest + fern::Vector3(dx, dy, 0);
-        co_await fern::WaitFixedStep();
-    }
-    if (layer) layer->transform()->localPosition = rest;
 }
 
 }  // namespace
@@ -130,7 +115,8 @@ bool Square::IsCageGoingToBroke(int extraDamage) {
 void Square::BurstIceParticles() {
     const LevelManager* lm = LevelManager::THIS;
     if (!block.empty())
-        if (fern::GameObject* cage = block.back().get()) StartRoutine(Shake(cage, 0.3f, 0.2));
+        if (fern::GameObject* cage = block.back().get())
+            engine().Module<fern::Tweens>().Shake(cage, fern::Vector3(0.3f, 0.3f, 0), 0.2f);
     if (fern::GameObject* hit =
             engine().resources.Instantiate(iceTemplate, transform()->position(), EffectParent(lm)))
         engine().Destroy(hit, 1.0);
