@@ -13,6 +13,7 @@ void LIFESAddCounter::OnEnable() {
 }
 
 void LIFESAddCounter::Start() {
+    text = GetComponent<fern::Text>();
     if (InitScript* store = InitScript::Instance) TotalTimeForRestLife = store->RefillPeriod();
 }
 
@@ -93,11 +94,13 @@ void LIFESAddCounter::Update() {
         TimeTick(static_cast<float>(engine().time.unscaledDeltaTime));
         store->refillCreditedUntil = engine().clock.Now();
     }
-    textEnabled = true;
+    fern::Text* label = text.get();
+    if (!label) return;
+    if (!label->enabled()) label->SetEnabled(true);
     if (InitScript::Lifes < store->CapOfLife)
-        text = FormatCountdown(InitScript::RestLifeTimer, store->TotalTimeForRestLifeHours > 0);
+        label->text = FormatCountdown(InitScript::RestLifeTimer, store->TotalTimeForRestLifeHours > 0);
     else
-        text = "   Full";
+        label->text = "   Full";
 }
 
 std::string LIFESAddCounter::FormatCountdown(float secondsLeft, bool withHours) {

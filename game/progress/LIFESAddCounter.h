@@ -2,21 +2,20 @@
 // player was away (in a level or with the app in the background) and shows the countdown
 // ("15:59", or "00:15:59" with an hours part) or "   Full".
 // Not here: the lives themselves and their storage (InitScript).
-// Depends on: the engine (clock, frame time), game/progress/InitScript.h.
+// Depends on: the engine (clock, frame time, interface text), game/progress/InitScript.h.
 #pragma once
 
 #include <string>
 
 #include "engine/engine/Engine.h"
+#include "engine/ui/UI.h"
 
 namespace fizz {
 
 class LIFESAddCounter : public fern::Cloneable<LIFESAddCounter> {
 public:
-    /// The label's text, rewritten every frame while the object is active.
-    std::string text;
-    /// Whether the label shows (it shows in both forms; false only before the first frame).
-    bool textEnabled = false;
+    /// The label it writes to, taken from its own object when it starts; rewritten every frame.
+    fern::Ref<fern::Text> text;
     /// The refill period in seconds; recomputed from the store's settings when the counter starts.
     float TotalTimeForRestLife = 900;
     /// The refill timer is ticking.

@@ -46,7 +46,9 @@ protected:
         prefs().SetString(PrefKeys::kDateOfExit, engine().clock.Now().AddSeconds(-secondsAway).ToLocalText());
     }
     LIFESAddCounter* MakeCounter(const char* name = "LifesLabel") {
-        return engine().CreateObject(name)->AddComponent<LIFESAddCounter>();
+        fern::GameObject* label = engine().CreateObject(name);
+        label->AddComponent<fern::Text>();
+        return label->AddComponent<LIFESAddCounter>();
     }
 
     fern::Runner runner;

@@ -198,10 +198,14 @@ TEST_F(ProgressTest, TheLabelShowsTheCountdownInTheFormOfTheRefillPeriod) {
         go->SetActive(false);
         go->AddComponent<InitScript>()->TotalTimeForRestLifeHours = c.hours;
         go->SetActive(true);
-        auto* counter = fresh.engine.CreateObject("LifesLabel")->AddComponent<LIFESAddCounter>();
+        fern::GameObject* label = fresh.engine.CreateObject("LifesLabel");
+        auto* text = label->AddComponent<fern::Text>();
+        text->SetEnabled(false);
+        auto* counter = label->AddComponent<LIFESAddCounter>();
         fresh.Frames(1);
-        EXPECT_TRUE(counter->textEnabled);
-        EXPECT_EQ(counter->text, c.text);
+        EXPECT_EQ(counter->text.get(), text);
+        EXPECT_TRUE(text->enabled());
+        EXPECT_EQ(text->text, c.text);
     }
 }
 
@@ -209,7 +213,7 @@ TEST_F(ProgressTest, WithFullLivesTheLabelSaysFull) {
     MakeStore();
     LIFESAddCounter* counter = MakeCounter();
     runner.Frames(1);
-    EXPECT_EQ(counter->text, "   Full");
+    EXPECT_EQ(counter->text->text, "   Full");
 }
 
 }  // namespace
