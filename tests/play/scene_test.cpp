@@ -96,8 +96,14 @@ TEST_F(GameSceneTest, ALevelTakesAChainDrawnWithThePointer) {
 TEST_F(GameSceneTest, AnIdleLevelShowsAHintAndPlaysTheLevelTune) {
     OpenLevel(1);
     EXPECT_EQ(MusicBase::Instance->audioSource->clip, MusicBase::Instance->music[1]);
-    runner.Seconds(3.2);
-    EXPECT_EQ(TipsManager::THIS->tipsPlayed, 3);
+    runner.Seconds(3.1);
+    TipsManager* tips = TipsManager::THIS;
+    EXPECT_EQ(tips->tipsPlayed, 3);
+    ASSERT_EQ(tips->nextMoveItems.size(), 3u);
+    for (const auto& piece : tips->nextMoveItems) {
+        ASSERT_TRUE(piece && piece->anim);
+        EXPECT_TRUE(piece->anim->IsInState("Tip")) << piece->anim->currentStateName();
+    }
 }
 
 }  // namespace
