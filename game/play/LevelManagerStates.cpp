@@ -70,7 +70,13 @@ void LevelManager::FillEffectPools() {
     fill(flowersPool, flower);
 }
 
-// ---- entry actions ----
+// ---- the setter and the entry actions ----
+
+void LevelManager::gameStatus(GameState state) {
+    GameStatus = state;
+    RunEntryActions(state);
+    if (InitScript* store = InitScript::Instance) store->CheckAdsEvents(state);
+}
 
 void LevelManager::ShowGlobalPopup(const char* name) {
     fern::GameObject* canvas = engine().Find("CanvasGlobal");
