@@ -84,8 +84,15 @@ TEST_F(GameSceneTest, ALevelTakesAChainDrawnWithThePointer) {
     runner.PointerMoveAt(chain[2]);
     runner.Frames(1);
     EXPECT_EQ(lm->destroyAnyway.size(), 3u);
+    runner.SetDrawing(true);
     runner.Frames(1);
     EXPECT_EQ(lm->line->VisibleCount(), 3);
+    // Two drawn segments join the three pieces (the first segment has no length).
+    std::size_t drawn = 0;
+    for (const auto& cmd : runner.renderer.commands)
+        if (cmd.kind == fern::DrawCommand::Kind::Line && cmd.points.size() == 2) ++drawn;
+    EXPECT_EQ(drawn, 2u);
+    runner.SetDrawing(false);
     runner.PointerUpAt(chain[2]);
     runner.Frames(1);
     EXPECT_EQ(lm->moveID, 1);
