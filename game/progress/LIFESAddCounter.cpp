@@ -41,27 +41,6 @@ void LIFESAddCounter::TimeTick(float seconds) {
     }
 }
 
-void LIFESAddCounter::CreditAway(double seconds) {
-    // Period by period, exactly as if the label had been ticking all along: time away earns the
-    // same lives as time spent watching the map.
-    InitScript* store = InitScript::Instance;
-    float& timer = InitScript::RestLifeTimer;
-    double left = seconds;
-    while (left > 0 && InitScript::Lifes < store->CapOfLife) {
-        if (timer <= 0) timer = TotalTimeForRestLife;
-        const double toLife = std::max(0.0, static_cast<double>(timer) - 1.0);
-        if (left < toLife) {
-            timer -= static_cast<float>(left);
-            return;
-        }
-        left -= toLife;
-        store->AddLife(1);
-        timer = TotalTimeForRestLife;
-    }
-    // With every life back the timer runs down as it does while ticking.
-    if (left > 0) timer -= static_cast<float>(left);
-}
-
 bool LIFESAddCounter::CheckPassedTime() {
     InitScript* store = InitScript::Instance;
     if (!store) return false;
@@ -77,7 +56,9 @@ bool LIFESAddCounter::CheckPassedTime() {
     store->refillCreditedUntil = now;
     const int missing = store->CapOfLife - InitScript::Lifes;
     if (elapsed <= static_cast<double>(TotalTimeForRestLife) * missing) {
-        CreditAway(elapsed);
+        // One tick by the whole time away: a return brings at most one life, and the timer goes
+        // on from a fresh period.
+        TimeTick(static_cast<float>(elapsed));
         return true;
     }
     store->RestoreLifes();

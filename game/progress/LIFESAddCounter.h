@@ -37,9 +37,6 @@ protected:
     void Update() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationFocus(bool focused) override;
-
-private:
-    void CreditAway(double seconds);
 };
 
 }  // namespace fizz

@@ -16,14 +16,13 @@ struct AwayCase {
     bool expectTicking;
 };
 
-TEST_F(ProgressTest, TimeAwayIsCreditedPeriodByPeriodUntilLivesAreFull) {
+TEST_F(ProgressTest, TimeAwayGivesAtMostOneLifeUnlessItRestoresThemAll) {
     const AwayCase cases[] = {
-        // 1800 s with a fresh period: one life after 959 s, 841 s into the next period.
-        {"1800 s, fresh period", 3, 960, 1800, 4, 960 - 841 - kFrame, true},
-        // 1800 s with 500 s left: lives at 499 s and 1458 s, then the timer runs down 342 s.
-        {"1800 s, 500 s left", 3, 500, 1800, 5, 960 - 342 - kFrame, true},
+        // 1800 s (not more than the two missing periods of 960 s): one life, a fresh period.
+        {"1800 s, fresh period", 3, 960, 1800, 4, 960 - kFrame, true},
+        {"1800 s, 500 s left", 3, 500, 1800, 4, 960 - kFrame, true},
         // Exactly two periods still counts as ticking time.
-        {"1920 s", 3, 960, 1920, 5, 958 - kFrame, true},
+        {"1920 s", 3, 960, 1920, 4, 960 - kFrame, true},
         // More than the missing periods restores every life and leaves the timer at 0.
         {"2000 s", 3, 960, 2000, 5, 0, false},
         {"a few seconds", 4, 300, 10, 4, 290 - kFrame, true},
@@ -102,7 +101,7 @@ TEST_F(ProgressTest, ComingBackFromTheBackgroundCreditsTheTimeAway) {
     EXPECT_FALSE(counter->startTimer);
     runner.Frames(1);
     EXPECT_EQ(InitScript::Lifes, 3);
-    EXPECT_NEAR(InitScript::RestLifeTimer, 960 - 41, 0.1);
+    EXPECT_NEAR(InitScript::RestLifeTimer, 960 - kFrame, 0.01) << "one life, then a fresh period";
 }
 
 TEST_F(ProgressTest, TimeTickedWhileUnfocusedIsNotCreditedTwice) {
