@@ -63,7 +63,8 @@ void BM_HeadlessFrame(benchmark::State& state) {
     }
     int frame = 0;
     for (auto _ : state) {
-        if (++frame % 30 == 0) animators[static_cast<std::size_t>(frame / 30) % animators.size()]->SetTrigger("appear");
+        if (++frame % 30 == 0)
+            animators[static_cast<std::size_t>(frame / 30) % animators.size()]->SetTrigger("appear");
         engine.Frame(1.0 / 60.0);
     }
     state.counters["routines"] = static_cast<double>(engine.routines.Count());

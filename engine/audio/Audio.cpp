@@ -29,7 +29,8 @@ bool NullAudio::IsPlaying(int voice) const {
 }
 
 int NullAudio::Count(std::string_view clip) const {
-    return static_cast<int>(std::count_if(played.begin(), played.end(), [&](const Played& p) { return p.clip == clip; }));
+    return static_cast<int>(
+        std::count_if(played.begin(), played.end(), [&](const Played& p) { return p.clip == clip; }));
 }
 
 Audio::Audio() : backend_(&null_) {}
@@ -38,7 +39,9 @@ void AudioSource::Start() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 void AudioSource::Play() {
     Audio& audio = engine().audio;
@@ -59,10 +62,13 @@ void AudioSource::PlayOneShot(ClipRef c, float volumeScale) {
     audio.backend().Play(*c, mute ? 0.0f : volume * volumeScale * audio.listenerVolume, false);
 }
 
-bool AudioSource::isPlaying() const { return voice_ && engine().audio.backend().IsPlaying(voice_); }
+bool AudioSource::isPlaying() const {
+    return voice_ && engine().audio.backend().IsPlaying(voice_);
+}
 
 void AudioSource::ApplyVolume() {
-    if (voice_) engine().audio.backend().SetVolume(voice_, mute ? 0.0f : volume * engine().audio.listenerVolume);
+    if (voice_)
+        engine().audio.backend().SetVolume(voice_, mute ? 0.0f : volume * engine().audio.listenerVolume);
 }
 
 void AudioSource::Register(TypeRegistry& types) {

@@ -4,7 +4,9 @@ namespace fern {
 
 void Log::Write(LogLevel level, std::string text) {
     if (echo) {
-        const char* tag = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+        const char* tag = level == LogLevel::Error     ? "error: "
+                          : level == LogLevel::Warning ? "warning: "
+                                                       : "";
         std::fprintf(stderr, "%s%s\n", tag, text.c_str());
     }
     if (lines_.size() >= capacity) lines_.erase(lines_.begin(), lines_.begin() + capacity / 10 + 1);

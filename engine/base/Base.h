@@ -60,7 +60,9 @@ private:
 };
 
 /// Shorthand for a successful Result<void>.
-inline Result<void> Ok() { return {}; }
+inline Result<void> Ok() {
+    return {};
+}
 
 /// Stops the program with a message when an internal invariant is broken.
 /// Active in every build type: these are programming errors, never outside input.

@@ -46,12 +46,14 @@ public:
     /// Number of live handlers.
     std::size_t Count() const {
         std::size_t n = 0;
-        for (const auto& s : slots_) n += s.live ? 1 : 0;
+        for (const auto& s : slots_)
+            n += s.live ? 1 : 0;
         return n;
     }
     /// Removes every handler.
     void Clear() {
-        for (auto& s : slots_) s.live = false;
+        for (auto& s : slots_)
+            s.live = false;
         if (emitting_ == 0) Compact();
     }
 

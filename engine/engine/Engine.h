@@ -121,7 +121,8 @@ public:
         std::vector<T*> out;
         for (const auto& o : owned_)
             if (includeInactive || o->activeInHierarchy())
-                for (auto* c : o->GetComponents<T>()) out.push_back(c);
+                for (auto* c : o->GetComponents<T>())
+                    out.push_back(c);
         std::sort(out.begin(), out.end(), [](const T* a, const T* b) { return a->serial() < b->serial(); });
         return out;
     }

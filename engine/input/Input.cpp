@@ -4,7 +4,9 @@
 
 namespace fern {
 
-bool Input::Has(const std::vector<KeyCode>& v, KeyCode k) { return std::find(v.begin(), v.end(), k) != v.end(); }
+bool Input::Has(const std::vector<KeyCode>& v, KeyCode k) {
+    return std::find(v.begin(), v.end(), k) != v.end();
+}
 
 void Input::BeginFrame() {
     down_ = up_ = false;
@@ -25,7 +27,9 @@ void Input::BeginFrame() {
                 if (!held_) down_ = true;
                 held_ = true;
                 break;
-            case InputEvent::Kind::PointerMove: position_ = e.position; break;
+            case InputEvent::Kind::PointerMove:
+                position_ = e.position;
+                break;
             case InputEvent::Kind::PointerUp:
                 position_ = e.position;
                 if (held_) {
@@ -53,9 +57,15 @@ void Input::BeginFrame() {
     queue_ = std::move(later);
 }
 
-bool Input::GetKey(KeyCode k) const { return Has(keysHeld_, k); }
-bool Input::GetKeyDown(KeyCode k) const { return Has(keysDown_, k); }
-bool Input::GetKeyUp(KeyCode k) const { return Has(keysUp_, k); }
+bool Input::GetKey(KeyCode k) const {
+    return Has(keysHeld_, k);
+}
+bool Input::GetKeyDown(KeyCode k) const {
+    return Has(keysDown_, k);
+}
+bool Input::GetKeyUp(KeyCode k) const {
+    return Has(keysUp_, k);
+}
 
 void Input::Reset() {
     if (held_) up_ = true;

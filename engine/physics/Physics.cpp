@@ -7,8 +7,12 @@
 
 namespace fern {
 
-void Collider2D::OnEnable() { engine().physics.Add(this); }
-void Collider2D::OnDisable() { engine().physics.Remove(this); }
+void Collider2D::OnEnable() {
+    engine().physics.Add(this);
+}
+void Collider2D::OnDisable() {
+    engine().physics.Remove(this);
+}
 
 bool CircleCollider2D::OverlapPoint(Vector2 world) const {
     const Vector3 local = transform()->InverseTransformPoint(world);
@@ -28,11 +32,17 @@ void CircleCollider2D::Register(TypeRegistry& types) {
 }
 
 void BoxCollider2D::Register(TypeRegistry& types) {
-    types.Register<BoxCollider2D>("BoxCollider2D").Field("size", &BoxCollider2D::size).Field("offset", &BoxCollider2D::offset);
+    types.Register<BoxCollider2D>("BoxCollider2D")
+        .Field("size", &BoxCollider2D::size)
+        .Field("offset", &BoxCollider2D::offset);
 }
 
-void Rigidbody2D::OnEnable() { engine().physics.Add(this); }
-void Rigidbody2D::OnDisable() { engine().physics.Remove(this); }
+void Rigidbody2D::OnEnable() {
+    engine().physics.Add(this);
+}
+void Rigidbody2D::OnDisable() {
+    engine().physics.Remove(this);
+}
 
 void Rigidbody2D::AddForce(Vector2 force, ForceMode mode) {
     if (mode == ForceMode::Impulse) {

@@ -24,9 +24,9 @@ namespace fern {
 /// An image asset: an SVG file rasterised by the backend at the size it is drawn.
 /// Owned by Resources for the engine's whole life; fields refer to it by pointer.
 struct Sprite {
-    std::string name;     ///< resource path, e.g. "sprites/pieces/item_0"
-    std::string file;     ///< absolute path of the SVG
-    Vector2 size;         ///< size in world units (100 px of the SVG = 1 unit)
+    std::string name;  ///< resource path, e.g. "sprites/pieces/item_0"
+    std::string file;  ///< absolute path of the SVG
+    Vector2 size;      ///< size in world units (100 px of the SVG = 1 unit)
     Vector2 pivot{0.5f, 0.5f};
     int sheetColumns = 1;  ///< >1 for sheets of equal tiles laid out in a row
     int sheetRows = 1;
@@ -44,9 +44,9 @@ struct Screen {
 struct DrawCommand {
     enum class Kind : std::uint8_t { Sprite, Line, Text, Quad } kind = Kind::Sprite;
     SpriteRef sprite = nullptr;
-    Vector2 center;     ///< screen px (sprites, quads, text box centre)
-    Vector2 size;       ///< screen px, before rotation; text: the box size
-    float rotation = 0; ///< degrees, counter-clockwise on screen
+    Vector2 center;      ///< screen px (sprites, quads, text box centre)
+    Vector2 size;        ///< screen px, before rotation; text: the box size
+    float rotation = 0;  ///< degrees, counter-clockwise on screen
     bool flipX = false, flipY = false;
     Rect uv{0, 0, 1, 1};  ///< part of the sprite (sheet tiles)
     Color color;
@@ -60,7 +60,7 @@ struct DrawCommand {
     Color endColor;
     // Text.
     std::string text;
-    float fontSize = 16;  ///< px
+    float fontSize = 16;         ///< px
     std::uint8_t alignment = 4;  ///< 0..8: upper-left .. lower-right, 4 = centre
     bool bold = false;
     Color outlineColor = Color::clear();

@@ -79,7 +79,8 @@ Resources::Resources(Engine& engine) : engine_(engine) {
     roots.emplace_back(FERN_GEN_ASSET_DIR);
 }
 
-std::filesystem::path Resources::Locate(std::string_view path, std::initializer_list<const char*> extensions) const {
+std::filesystem::path Resources::Locate(std::string_view path,
+                                        std::initializer_list<const char*> extensions) const {
     std::string lowered(path);
     const auto slash = lowered.find('/');
     for (std::size_t i = 0; i < std::min(slash, lowered.size()); ++i)
@@ -167,7 +168,8 @@ Result<const PrefabAsset*> Resources::LoadPrefab(std::string_view path) {
     return raw;
 }
 
-Result<void> Resources::ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx, bool allowExisting) {
+Result<void> Resources::ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx,
+                                       bool allowExisting) {
     if (!comp.is_object() || !comp.contains("type") || !comp["type"].is_string())
         return ctx.Fail("a component needs a \"type\"");
     const std::string type = comp["type"].get<std::string>();
@@ -325,7 +327,8 @@ Result<int> Resources::LoadScene(std::string_view name, bool additive) {
         ctx.objectPath.clear();
         auto r = BuildNode(node, nullptr, ctx);
         if (!r.ok()) {
-            for (GameObject* g : built) engine_.Destroy(g);
+            for (GameObject* g : built)
+                engine_.Destroy(g);
             if (ctx.root) engine_.Destroy(ctx.root);
             engine_.UnloadScene(scene);
             engine_.SetActiveScene(previous);
@@ -336,7 +339,8 @@ Result<int> Resources::LoadScene(std::string_view name, bool additive) {
     // References in a scene may point at any root: resolve them from the scene's top.
     ctx.root = nullptr;
     ctx.RunDeferred();
-    for (GameObject* g : built) engine_.Awaken(g);
+    for (GameObject* g : built)
+        engine_.Awaken(g);
     if (additive) engine_.SetActiveScene(previous);
     return scene;
 }
@@ -369,8 +373,10 @@ Result<void> FieldCodec<Template>::Read(const Json& j, Template& v, LoadContext&
     v = {};
     if (j.is_null()) return Ok();
     std::string prefab;
-    if (j.is_string()) prefab = j.get<std::string>();
-    else if (j.is_object() && j.contains("prefab") && j["prefab"].is_string()) prefab = j["prefab"].get<std::string>();
+    if (j.is_string())
+        prefab = j.get<std::string>();
+    else if (j.is_object() && j.contains("prefab") && j["prefab"].is_string())
+        prefab = j["prefab"].get<std::string>();
     if (!prefab.empty()) {
         auto p = ctx.engine().resources.LoadPrefab(prefab);
         if (!p.ok()) return ctx.Fail(p.error().message);

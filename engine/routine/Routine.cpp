@@ -82,10 +82,18 @@ void Scheduler::Enqueue(std::uint32_t index) {
     Slot& s = slots_[index];
     s.waitSeq = ++seq_;
     switch (s.wait) {
-        case WaitKind::FixedStep: fixedList_.push_back(index); break;
-        case WaitKind::EndOfFrame: endList_.push_back(index); break;
-        case WaitKind::Routine: routineWaiters_.push_back({index, s.target.index}); break;
-        default: routineList_.push_back(index); break;
+        case WaitKind::FixedStep:
+            fixedList_.push_back(index);
+            break;
+        case WaitKind::EndOfFrame:
+            endList_.push_back(index);
+            break;
+        case WaitKind::Routine:
+            routineWaiters_.push_back({index, s.target.index});
+            break;
+        default:
+            routineList_.push_back(index);
+            break;
     }
     if (s.wait == WaitKind::Routine && !IsRunning(s.target)) {
         // The awaited routine has already ended: go on in the next routine phase.
@@ -98,12 +106,18 @@ void Scheduler::Enqueue(std::uint32_t index) {
 bool Scheduler::Ready(const Slot& s) const {
     switch (s.wait) {
         case WaitKind::FixedStep:
-        case WaitKind::EndOfFrame: return true;
-        case WaitKind::Frame: return *clocks_.frame > s.frameStamp;
-        case WaitKind::Seconds: return *clocks_.gameTime + kTimeEpsilon >= s.until;
-        case WaitKind::RealSeconds: return *clocks_.realTime + kTimeEpsilon >= s.until;
-        case WaitKind::Until: return !s.predicate || s.predicate();
-        default: return false;
+        case WaitKind::EndOfFrame:
+            return true;
+        case WaitKind::Frame:
+            return *clocks_.frame > s.frameStamp;
+        case WaitKind::Seconds:
+            return *clocks_.gameTime + kTimeEpsilon >= s.until;
+        case WaitKind::RealSeconds:
+            return *clocks_.realTime + kTimeEpsilon >= s.until;
+        case WaitKind::Until:
+            return !s.predicate || s.predicate();
+        default:
+            return false;
     }
 }
 
@@ -112,12 +126,14 @@ void Scheduler::RunList(std::vector<std::uint32_t>& list, WaitKind kind) {
     pending.swap(list);
     std::vector<std::pair<std::uint32_t, std::uint64_t>> snapshot;
     snapshot.reserve(pending.size());
-    for (auto i : pending) snapshot.push_back({i, slots_[i].waitSeq});
+    for (auto i : pending)
+        snapshot.push_back({i, slots_[i].waitSeq});
     std::vector<std::uint32_t> keep;
     for (auto [i, seq] : snapshot) {
         const Slot& s = slots_[i];
         if (!s.live || s.cancelled || s.waitSeq != seq || s.resumePoint == nullptr) continue;
-        if (kind == WaitKind::Frame && (s.wait == WaitKind::FixedStep || s.wait == WaitKind::EndOfFrame)) continue;
+        if (kind == WaitKind::Frame && (s.wait == WaitKind::FixedStep || s.wait == WaitKind::EndOfFrame))
+            continue;
         if (Ready(s)) {
             Resume(i);
         } else {
@@ -129,9 +145,15 @@ void Scheduler::RunList(std::vector<std::uint32_t>& list, WaitKind kind) {
     list.swap(keep);
 }
 
-void Scheduler::RunFixedStep() { RunList(fixedList_, WaitKind::FixedStep); }
-void Scheduler::RunRoutinePhase() { RunList(routineList_, WaitKind::Frame); }
-void Scheduler::RunEndOfFrame() { RunList(endList_, WaitKind::EndOfFrame); }
+void Scheduler::RunFixedStep() {
+    RunList(fixedList_, WaitKind::FixedStep);
+}
+void Scheduler::RunRoutinePhase() {
+    RunList(routineList_, WaitKind::Frame);
+}
+void Scheduler::RunEndOfFrame() {
+    RunList(endList_, WaitKind::EndOfFrame);
+}
 
 void Scheduler::OnFinished(std::uint32_t index, std::uint32_t generation) {
     std::vector<std::uint32_t> wake;
@@ -193,7 +215,8 @@ bool Scheduler::IsRunning(RoutineHandle h) const {
 
 std::size_t Scheduler::CountOwner(const void* owner) const {
     std::size_t n = 0;
-    for (const auto& s : slots_) n += (s.live && !s.cancelled && s.owner == owner) ? 1 : 0;
+    for (const auto& s : slots_)
+        n += (s.live && !s.cancelled && s.owner == owner) ? 1 : 0;
     return n;
 }
 

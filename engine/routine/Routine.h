@@ -58,8 +58,8 @@ public:
 
     struct promise_type {
         Scheduler* scheduler = nullptr;
-        std::uint32_t slot = 0;                 ///< scheduler slot of the top-level routine
-        std::coroutine_handle<> continuation;   ///< parent routine awaiting this one, if nested
+        std::uint32_t slot = 0;                ///< scheduler slot of the top-level routine
+        std::coroutine_handle<> continuation;  ///< parent routine awaiting this one, if nested
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() const noexcept { return {}; }
         FinalAwaiter final_suspend() const noexcept { return {}; }
@@ -107,7 +107,16 @@ private:
 };
 
 /// What a suspended routine waits for.
-enum class WaitKind : std::uint8_t { None, FixedStep, Frame, Seconds, RealSeconds, Until, EndOfFrame, Routine };
+enum class WaitKind : std::uint8_t {
+    None,
+    FixedStep,
+    Frame,
+    Seconds,
+    RealSeconds,
+    Until,
+    EndOfFrame,
+    Routine
+};
 
 /// Common awaiter: records the wait in the scheduler slot of the awaiting routine.
 struct WaitAwaiter {
@@ -122,23 +131,37 @@ struct WaitAwaiter {
 };
 
 /// Resume after the next fixed step's FixedUpdate.
-inline WaitAwaiter WaitFixedStep() { return {WaitKind::FixedStep}; }
+inline WaitAwaiter WaitFixedStep() {
+    return {WaitKind::FixedStep};
+}
 /// Resume in the next frame's routine phase.
-inline WaitAwaiter WaitFrame() { return {WaitKind::Frame}; }
+inline WaitAwaiter WaitFrame() {
+    return {WaitKind::Frame};
+}
 /// Resume once `s` seconds of game time have passed.
-inline WaitAwaiter WaitSeconds(double s) { return {WaitKind::Seconds, s}; }
+inline WaitAwaiter WaitSeconds(double s) {
+    return {WaitKind::Seconds, s};
+}
 /// Resume once `s` seconds of real time have passed.
-inline WaitAwaiter WaitRealSeconds(double s) { return {WaitKind::RealSeconds, s}; }
+inline WaitAwaiter WaitRealSeconds(double s) {
+    return {WaitKind::RealSeconds, s};
+}
 /// Resume after drawing, at the end of the frame.
-inline WaitAwaiter WaitEndOfFrame() { return {WaitKind::EndOfFrame}; }
+inline WaitAwaiter WaitEndOfFrame() {
+    return {WaitKind::EndOfFrame};
+}
 /// Resume once `pred` returns true (tested at once, then every routine phase).
-inline WaitAwaiter WaitUntil(std::function<bool()> pred) { return {WaitKind::Until, 0, std::move(pred)}; }
+inline WaitAwaiter WaitUntil(std::function<bool()> pred) {
+    return {WaitKind::Until, 0, std::move(pred)};
+}
 /// Resume once `pred` returns false (tested at once, then every routine phase).
 inline WaitAwaiter WaitWhile(std::function<bool()> pred) {
     return {WaitKind::Until, 0, [p = std::move(pred)] { return !p(); }};
 }
 /// Resume when a separately started routine has ended (at once if it already has).
-inline WaitAwaiter WaitFor(RoutineHandle h) { return {WaitKind::Routine, 0, {}, h}; }
+inline WaitAwaiter WaitFor(RoutineHandle h) {
+    return {WaitKind::Routine, 0, {}, h};
+}
 
 /// The routine table of one Engine. Owns every started coroutine frame.
 class Scheduler {

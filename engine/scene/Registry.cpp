@@ -11,7 +11,8 @@ void LoadContext::RunDeferred() {
     while (!deferred_.empty()) {
         auto batch = std::move(deferred_);
         deferred_.clear();
-        for (auto& fn : batch) fn();
+        for (auto& fn : batch)
+            fn();
     }
 }
 
@@ -100,8 +101,8 @@ Result<void> FieldCodec<std::string>::Read(const Json& j, std::string& v, LoadCo
 namespace {
 Result<void> ReadFloats(const Json& j, float* out, std::size_t min, std::size_t max, LoadContext& ctx) {
     if (!j.is_array() || j.size() < min || j.size() > max)
-        return ctx.Fail("expected a list of " + std::to_string(min) + " to " + std::to_string(max) + " numbers, got " +
-                        j.dump());
+        return ctx.Fail("expected a list of " + std::to_string(min) + " to " + std::to_string(max) +
+                        " numbers, got " + j.dump());
     for (std::size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) return ctx.Fail("expected a number, got " + j[i].dump());
         out[i] = j[i].get<float>();
@@ -173,11 +174,16 @@ Result<void> FieldCodec<MethodBinding>::Read(const Json& j, MethodBinding& v, Lo
     v.arg = {};
     if (j.contains("arg")) {
         const Json& a = j["arg"];
-        if (a.is_number_integer()) v.arg = a.get<int>();
-        else if (a.is_number()) v.arg = a.get<float>();
-        else if (a.is_boolean()) v.arg = a.get<bool>();
-        else if (a.is_string()) v.arg = a.get<std::string>();
-        else return ctx.Fail("bad argument " + a.dump());
+        if (a.is_number_integer())
+            v.arg = a.get<int>();
+        else if (a.is_number())
+            v.arg = a.get<float>();
+        else if (a.is_boolean())
+            v.arg = a.get<bool>();
+        else if (a.is_string())
+            v.arg = a.get<std::string>();
+        else
+            return ctx.Fail("bad argument " + a.dump());
     }
     Json ref = {{"ref", j.value("target", std::string("."))}};
     return FieldCodec<Ref<GameObject>>::Read(ref, v.target, ctx);

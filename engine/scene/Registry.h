@@ -86,7 +86,8 @@ struct ClassInfo {
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> factory;
-    std::map<std::string, std::function<Result<void>(Component&, const Json&, LoadContext&)>, std::less<>> fields;
+    std::map<std::string, std::function<Result<void>(Component&, const Json&, LoadContext&)>, std::less<>>
+        fields;
     std::map<std::string, std::function<void(Component&, const MethodArg&)>, std::less<>> methods;
     /// Rewrites every reference field through `map` (used when instantiating copies).
     std::vector<std::function<void(Component&, const std::function<Object*(Object*)>&)>> refFields;
@@ -109,7 +110,9 @@ public:
         info_.fields[name] = [member](Component& c, const Json& j, LoadContext& ctx) {
             return FieldCodec<F>::Read(j, static_cast<T&>(c).*member, ctx);
         };
-        if constexpr (requires(F& f, const std::function<Object*(Object*)>& m) { FieldCodec<F>::Remap(f, m); }) {
+        if constexpr (requires(F & f, const std::function<Object*(Object*)>& m) {
+                          FieldCodec<F>::Remap(f, m);
+                      }) {
             info_.refFields.push_back([member](Component& c, const std::function<Object*(Object*)>& m) {
                 FieldCodec<F>::Remap(static_cast<T&>(c).*member, m);
             });
@@ -245,10 +248,12 @@ struct FieldCodec<std::vector<T>> {
         }
         return Ok();
     }
-    static void Remap(std::vector<T>& v, const std::function<Object*(Object*)>& m)
-        requires requires(T& t) { FieldCodec<T>::Remap(t, m); }
+    static void Remap(std::vector<T>& v, const std::function<Object*(Object*)>& m) requires requires(T& t) {
+        FieldCodec<T>::Remap(t, m);
+    }
     {
-        for (auto& e : v) FieldCodec<T>::Remap(e, m);
+        for (auto& e : v)
+            FieldCodec<T>::Remap(e, m);
     }
 };
 

@@ -90,7 +90,8 @@ void Transform::SetPosition(Vector3 world) {
 
 float Transform::rotation() const {
     float r = localRotation;
-    for (const Transform* p = parent_; p; p = p->parent_) r += p->localRotation;
+    for (const Transform* p = parent_; p; p = p->parent_)
+        r += p->localRotation;
     return r;
 }
 
@@ -100,11 +101,14 @@ void Transform::SetRotation(float degrees) {
 
 Vector3 Transform::lossyScale() const {
     Vector3 s = localScale;
-    for (const Transform* p = parent_; p; p = p->parent_) s = {s.x * p->localScale.x, s.y * p->localScale.y, s.z * p->localScale.z};
+    for (const Transform* p = parent_; p; p = p->parent_)
+        s = {s.x * p->localScale.x, s.y * p->localScale.y, s.z * p->localScale.z};
     return s;
 }
 
-Vector3 Transform::TransformPoint(Vector3 local) const { return LocalToWorld().Apply(local); }
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    return LocalToWorld().Apply(local);
+}
 
 Vector3 Transform::up() const {
     const float r = rotation() * kDeg2Rad;
@@ -118,7 +122,8 @@ Vector3 Transform::right() const {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
-    for (const Transform* p = parent; p; p = p->parent_) Check(p != this, "SetParent would make a cycle");
+    for (const Transform* p = parent; p; p = p->parent_)
+        Check(p != this, "SetParent would make a cycle");
     Check(!parent_ || parent_->walking_ == 0, "children changed while they are being walked");
     Check(!parent || parent->walking_ == 0, "children changed while they are being walked");
     const Vector3 wp = position();
@@ -184,7 +189,9 @@ void Transform::SetSiblingIndex(int index) {
 
 // ---- GameObject ----
 
-GameObject::GameObject() { transform_.owner_ = this; }
+GameObject::GameObject() {
+    transform_.owner_ = this;
+}
 GameObject::~GameObject() = default;
 
 void GameObject::SetActive(bool active) {
@@ -195,7 +202,9 @@ void GameObject::SetActive(bool active) {
     engine().ActivateTree(*this, p ? p->owner_->activeInHierarchy() : true);
 }
 
-void GameObject::SetTag(std::string t) { tag = std::move(t); }
+void GameObject::SetTag(std::string t) {
+    tag = std::move(t);
+}
 
 Component* GameObject::AddComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
@@ -221,15 +230,22 @@ int GameObject::SendMessage(std::string_view method) {
 int GameObject::BroadcastMessage(std::string_view method) {
     if (!activeInHierarchy_) return 0;
     int calls = SendMessage(method);
-    for (Transform* t : transform_.children()) calls += t->owner_->BroadcastMessage(method);
+    for (Transform* t : transform_.children())
+        calls += t->owner_->BroadcastMessage(method);
     return calls;
 }
 
 // ---- Component ----
 
-Transform* Component::transform() const { return owner_->transform(); }
-const std::string& Component::name() const { return owner_->name; }
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+Transform* Component::transform() const {
+    return owner_->transform();
+}
+const std::string& Component::name() const {
+    return owner_->name;
+}
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -245,8 +261,14 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return engine().routines.Start(std::move(routine), this, owner_->id().Packed());
 }
 
-void Component::StopRoutine(RoutineHandle h) { engine().routines.Stop(h); }
-void Component::StopAllRoutines() { engine().routines.StopOwner(this); }
-std::size_t Component::RoutineCount() const { return engine().routines.CountOwner(this); }
+void Component::StopRoutine(RoutineHandle h) {
+    engine().routines.Stop(h);
+}
+void Component::StopAllRoutines() {
+    engine().routines.StopOwner(this);
+}
+std::size_t Component::RoutineCount() const {
+    return engine().routines.CountOwner(this);
+}
 
 }  // namespace fern

@@ -212,14 +212,17 @@ public:
     template <typename Fn>
     void ForEachChild(Fn&& fn) const {
         ++walking_;
-        for (Transform* c : children_) fn(*c);
+        for (Transform* c : children_)
+            fn(*c);
         --walking_;
     }
 
     /// The 2D affine matrix from local to world: x' = a x + c y + tx, y' = b x + d y + ty.
     struct Matrix {
         float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, tz = 0, sz = 1;
-        Vector3 Apply(Vector3 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, tz + sz * p.z}; }
+        Vector3 Apply(Vector3 p) const {
+            return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, tz + sz * p.z};
+        }
     };
     Matrix LocalToWorld() const;
 
@@ -328,7 +331,8 @@ private:
         if (!includeInactive && !activeInHierarchy_) return;
         for (const auto& c : components_)
             if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
-        for (Transform* c : transform_.children_) c->gameObject()->template CollectInChildren<T>(out, includeInactive);
+        for (Transform* c : transform_.children_)
+            c->gameObject()->template CollectInChildren<T>(out, includeInactive);
     }
 
     Transform transform_;
@@ -365,7 +369,9 @@ public:
 
     /// Shorthands through the owner.
     template <typename T>
-    T* GetComponent() const { return owner_->GetComponent<T>(); }
+    T* GetComponent() const {
+        return owner_->GetComponent<T>();
+    }
     template <typename T>
     T* GetComponentInChildren(bool includeInactive = false) const {
         return owner_->GetComponentInChildren<T>(includeInactive);
@@ -375,7 +381,9 @@ public:
         return owner_->GetComponentsInChildren<T>(includeInactive);
     }
     template <typename T>
-    T* GetComponentInParent() const { return owner_->GetComponentInParent<T>(); }
+    T* GetComponentInParent() const {
+        return owner_->GetComponentInParent<T>();
+    }
 
     /// Starts a routine owned by this component; runs it at once up to its first wait.
     /// Refused (logged, invalid handle) when the object is not active.

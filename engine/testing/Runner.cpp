@@ -5,7 +5,8 @@ namespace fern {
 Runner::Runner(EngineConfig config) : engine(config) {}
 
 void Runner::Frames(int n) {
-    for (int i = 0; i < n; ++i) engine.Frame(frameTime);
+    for (int i = 0; i < n; ++i)
+        engine.Frame(frameTime);
 }
 
 void Runner::Seconds(double seconds) {
@@ -22,11 +23,19 @@ bool Runner::RunUntil(const std::function<bool()>& done, double maxSeconds) {
     return true;
 }
 
-void Runner::SetDrawing(bool on) { engine.graphics.renderer = on ? &renderer : nullptr; }
+void Runner::SetDrawing(bool on) {
+    engine.graphics.renderer = on ? &renderer : nullptr;
+}
 
-void Runner::PointerDown(Vector2 s) { engine.input.Push({InputEvent::Kind::PointerDown, s}); }
-void Runner::PointerMove(Vector2 s) { engine.input.Push({InputEvent::Kind::PointerMove, s}); }
-void Runner::PointerUp(Vector2 s) { engine.input.Push({InputEvent::Kind::PointerUp, s}); }
+void Runner::PointerDown(Vector2 s) {
+    engine.input.Push({InputEvent::Kind::PointerDown, s});
+}
+void Runner::PointerMove(Vector2 s) {
+    engine.input.Push({InputEvent::Kind::PointerMove, s});
+}
+void Runner::PointerUp(Vector2 s) {
+    engine.input.Push({InputEvent::Kind::PointerUp, s});
+}
 
 Vector2 Runner::ToScreen(Vector3 world) const {
     const Camera* cam = Camera::main(engine);
@@ -34,9 +43,15 @@ Vector2 Runner::ToScreen(Vector3 world) const {
     return cam->WorldToScreenPoint(world);
 }
 
-void Runner::PointerDownAt(Vector3 w) { PointerDown(ToScreen(w)); }
-void Runner::PointerMoveAt(Vector3 w) { PointerMove(ToScreen(w)); }
-void Runner::PointerUpAt(Vector3 w) { PointerUp(ToScreen(w)); }
+void Runner::PointerDownAt(Vector3 w) {
+    PointerDown(ToScreen(w));
+}
+void Runner::PointerMoveAt(Vector3 w) {
+    PointerMove(ToScreen(w));
+}
+void Runner::PointerUpAt(Vector3 w) {
+    PointerUp(ToScreen(w));
+}
 
 void Runner::Tap(Vector2 s) {
     PointerDown(s);
@@ -45,8 +60,12 @@ void Runner::Tap(Vector2 s) {
     Frames(1);
 }
 
-void Runner::KeyDown(KeyCode k) { engine.input.Push({InputEvent::Kind::KeyDown, {}, k}); }
-void Runner::KeyUp(KeyCode k) { engine.input.Push({InputEvent::Kind::KeyUp, {}, k}); }
+void Runner::KeyDown(KeyCode k) {
+    engine.input.Push({InputEvent::Kind::KeyDown, {}, k});
+}
+void Runner::KeyUp(KeyCode k) {
+    engine.input.Push({InputEvent::Kind::KeyUp, {}, k});
+}
 
 void Runner::PressKey(KeyCode k) {
     KeyDown(k);

@@ -30,7 +30,8 @@ struct Fixture : ::testing::Test {
     }
     // Frames of exactly one fixed step each.
     void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine.Frame(0.02);
+        for (int i = 0; i < frames; ++i)
+            engine.Frame(0.02);
     }
     int IndexOf(const std::string& entry) const {
         for (std::size_t i = 0; i < log.size(); ++i)
@@ -64,7 +65,8 @@ TEST_F(Fixture, WaitsResumeInTheirOwnPhaseOfTheFrame) {
     rec->StartRoutine(WaitThen(&log, WaitEndOfFrame(), "end"));
     rec->StartRoutine(WaitThen(&log, WaitSeconds(0.01), "seconds"));
     Step();
-    const std::vector<std::string> expected{"FixedUpdate", "fixed", "Update", "frame", "seconds", "LateUpdate", "end"};
+    const std::vector<std::string> expected{"FixedUpdate", "fixed",      "Update", "frame",
+                                            "seconds",     "LateUpdate", "end"};
     EXPECT_EQ(log, expected);
 }
 
@@ -75,7 +77,8 @@ TEST_F(Fixture, AFrameWithoutAFixedStepDoesNotResumeFixedStepWaits) {
     engine.Frame(0.01);
     const int at = IndexOf("fixed");
     ASSERT_GT(at, 0);
-    EXPECT_EQ(log[static_cast<std::size_t>(at) - 1], "FixedUpdate") << "right after that frame's only FixedUpdate";
+    EXPECT_EQ(log[static_cast<std::size_t>(at) - 1], "FixedUpdate")
+        << "right after that frame's only FixedUpdate";
 }
 
 TEST_F(Fixture, SeveralFixedStepsInOneFrameResumeOneStepEach) {
@@ -87,8 +90,8 @@ TEST_F(Fixture, SeveralFixedStepsInOneFrameResumeOneStepEach) {
     };
     rec->StartRoutine(body(&log));
     engine.Frame(0.06);
-    const std::vector<std::string> expected{"FixedUpdate", "step", "FixedUpdate", "step", "FixedUpdate", "step",
-                                            "Update", "LateUpdate"};
+    const std::vector<std::string> expected{"FixedUpdate", "step", "FixedUpdate", "step",
+                                            "FixedUpdate", "step", "Update",      "LateUpdate"};
     EXPECT_EQ(log, expected);
 }
 
@@ -148,11 +151,13 @@ TEST_F(Fixture, WaitUntilTestsAtOnceThenEveryFrame) {
 }
 
 TEST_F(Fixture, RoutinesResumeInTheOrderTheyBeganWaiting) {
-    for (int i = 0; i < 5; ++i) rec->StartRoutine(WaitThen(&log, WaitFrame(), "r" + std::to_string(i)));
+    for (int i = 0; i < 5; ++i)
+        rec->StartRoutine(WaitThen(&log, WaitFrame(), "r" + std::to_string(i)));
     Step();
     const int first = IndexOf("r0");
     ASSERT_NE(first, -1);
-    for (int i = 1; i < 5; ++i) EXPECT_EQ(IndexOf("r" + std::to_string(i)), first + i);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(IndexOf("r" + std::to_string(i)), first + i);
 }
 
 TEST_F(Fixture, AWaitBegunDuringAPhaseDoesNotResumeInThatPhase) {
@@ -277,7 +282,8 @@ TEST(EngineThreads, TwoEnginesSteppedSideBySideOnTwoThreadsDoNotDisturbEachOther
             }
         };
         c->StartRoutine(body(&engine, out));
-        for (int f = 0; f < 800; ++f) engine.Frame(1.0 / 60);
+        for (int f = 0; f < 800; ++f)
+            engine.Frame(1.0 / 60);
     };
     std::vector<int> a1, b1, a2, b2;
     run(7, &a1);

@@ -59,7 +59,7 @@ TEST_F(SceneFixture, LifecycleHooksRunInOrderOverAFrame) {
     go->SetActive(true);
     engine.Destroy(go);
     engine.Frame(0.02);
-    const std::vector<std::string> tail{"a:OnDisable", "a:OnEnable", "a:FixedUpdate", "a:Update",
+    const std::vector<std::string> tail{"a:OnDisable",  "a:OnEnable",  "a:FixedUpdate", "a:Update",
                                         "a:LateUpdate", "a:OnDisable", "a:OnDestroy"};
     EXPECT_EQ(log, tail);
 }
@@ -107,10 +107,12 @@ TEST_F(SceneFixture, DestroyWithADelayWaitsForGameTime) {
     GameObject* go = engine.CreateObject("A");
     Ref<GameObject> ref = go;
     engine.Destroy(go, 0.1);
-    for (int i = 0; i < 4; ++i) engine.Frame(0.02);
+    for (int i = 0; i < 4; ++i)
+        engine.Frame(0.02);
     EXPECT_TRUE(ref);
     engine.time.timeScale = 0;
-    for (int i = 0; i < 50; ++i) engine.Frame(0.02);
+    for (int i = 0; i < 50; ++i)
+        engine.Frame(0.02);
     EXPECT_TRUE(ref) << "a frozen game clock holds delayed removals";
     engine.time.timeScale = 1;
     engine.Frame(0.02);
@@ -183,10 +185,12 @@ TEST_F(SceneFixture, InstantiateCopiesATreeAndRedirectsInnerReferences) {
     EXPECT_EQ(copy->transform()->position(), (Vector3{3, 4, 0}));
     Hooks* ch = copy->GetComponent<Hooks>();
     ASSERT_NE(ch, nullptr);
-    EXPECT_EQ(ch->target.get(), copy->transform()->Find("Sprite")->gameObject()) << "inner ref points into the copy";
+    EXPECT_EQ(ch->target.get(), copy->transform()->Find("Sprite")->gameObject())
+        << "inner ref points into the copy";
     EXPECT_EQ(copy->transform()->Find("Sprite")->gameObject()->GetComponent<Hooks>()->target.get(), outside);
     // The copy is woken parent first, after the whole tree exists.
-    EXPECT_EQ(log, (std::vector<std::string>{"copy:Awake", "copy:OnEnable", "inner:Awake", "inner:OnEnable"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"copy:Awake", "copy:OnEnable", "inner:Awake", "inner:OnEnable"}));
     EXPECT_EQ(engine.FindGameObjectsWithTag("Item").size(), 2u);
 }
 
@@ -233,7 +237,7 @@ TEST(Signals, EmitIsSafeWhileHandlersConnectAndDisconnect) {
     SignalToken t2 = 0;
     s.Connect([&](int v) {
         got.push_back(v);
-        s.Disconnect(t2);                                // removes a later handler mid-emit
+        s.Disconnect(t2);                                   // removes a later handler mid-emit
         s.Connect([&](int w) { got.push_back(100 + w); });  // joins from the next emit
     });
     t2 = s.Connect([&](int v) { got.push_back(-v); });

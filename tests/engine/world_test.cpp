@@ -25,7 +25,8 @@ struct Probe : Cloneable<Probe> {
         lastArg = arg;
     }
     void Fire() {
-        for (const auto& b : onPing) b.Invoke();
+        for (const auto& b : onPing)
+            b.Invoke();
     }
 };
 
@@ -99,7 +100,8 @@ TEST_F(World, APrefabBuildsItsTreeWithFieldsReferencesAndLayers) {
     EXPECT_NEAR(probe->tint.a, 128.0f / 255.0f, 1e-6);
     EXPECT_EQ(probe->target.get(), piece->transform()->Find("Sprite")->gameObject());
     EXPECT_FALSE(piece->transform()->Find("Hidden")->gameObject()->activeSelf());
-    EXPECT_EQ(piece->transform()->Find("Sprite")->gameObject()->GetComponent<SpriteRenderer>()->sortingOrder, 2);
+    EXPECT_EQ(piece->transform()->Find("Sprite")->gameObject()->GetComponent<SpriteRenderer>()->sortingOrder,
+              2);
 }
 
 TEST_F(World, NestedPrefabsTakeOverridesAndBindingsCallMethods) {
@@ -107,7 +109,8 @@ TEST_F(World, NestedPrefabsTakeOverridesAndBindingsCallMethods) {
     ASSERT_TRUE(holder.ok()) << holder.error().message;
     GameObject* inner = (*holder)->transform()->Find("Inner")->gameObject();
     EXPECT_EQ(inner->transform()->localPosition, (Vector3{1, 2, 0}));
-    EXPECT_EQ(inner->transform()->Find("Sprite")->gameObject()->GetComponent<SpriteRenderer>()->sortingOrder, 9);
+    EXPECT_EQ(inner->transform()->Find("Sprite")->gameObject()->GetComponent<SpriteRenderer>()->sortingOrder,
+              9);
     Probe* p = (*holder)->GetComponent<Probe>();
     ASSERT_TRUE(static_cast<bool>(p->spawn));
     p->Fire();
@@ -163,7 +166,8 @@ TEST_F(World, WorldSpritesDrawByLayerThenOrderThenDepth) {
     run.SetDrawing(true);
     run.Frames(1);
     std::vector<std::string> order;
-    for (const auto& c : run.renderer.commands) order.push_back(c.object);
+    for (const auto& c : run.renderer.commands)
+        order.push_back(c.object);
     EXPECT_EQ(order, (std::vector<std::string>{"cellFar", "cellNear", "cellTop", "item"}));
 }
 
