@@ -9,6 +9,7 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterMatchTypes(types);
     RegisterPlayTypes(types);  // after the board: it adds fields to LevelManager
     RegisterResolveTypes(types);
+    RegisterHudTypes(types);  // after the board: scoring adds fields to LevelManager
 }
 
 }  // namespace fizz

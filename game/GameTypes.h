@@ -16,5 +16,6 @@ void RegisterProgressTypes(fern::TypeRegistry& types);
 void RegisterMatchTypes(fern::TypeRegistry& types);
 void RegisterPlayTypes(fern::TypeRegistry& types);
 void RegisterResolveTypes(fern::TypeRegistry& types);
+void RegisterHudTypes(fern::TypeRegistry& types);
 
 }  // namespace fizz

@@ -1,0 +1,38 @@
+#include "game/ui/Counter.h"
+
+#include <cstdio>
+
+namespace fizz {
+
+void Counter::Awake() {
+    if (!txt) txt = GetComponent<fern::Text>();
+}
+
+void Counter::SetTextWithNumber(int n) {
+    SetTextWithString(std::to_string(n));
+}
+
+void Counter::SetTextWithForwardSlash(int a, int b) {
+    SetTextWithString(std::to_string(a) + "/" + std::to_string(b));
+}
+
+void Counter::SetTextAsClock(int a, int b) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", a, b);
+    SetTextWithString(buf);
+}
+
+void Counter::SetTextWithString(std::string s) {
+    if (fern::Text* t = txt.get()) t->text = std::move(s);
+}
+
+void Counter::SetTextColor(fern::Color color) {
+    if (fern::Text* t = txt.get(); t && !(t->color == color)) t->color = color;
+}
+
+void Counter::SetTextScale(fern::Vector3 scale) {
+    if (fern::Text* t = txt.get(); t && !(t->transform()->localScale == scale))
+        t->transform()->localScale = scale;
+}
+
+}  // namespace fizz
