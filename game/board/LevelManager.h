@@ -306,6 +306,48 @@ public:
     /// Disarms the armed boost without spending it.
     void ClearArmedBoost();
 
+    // ==== Timed bombs, ingredients, flowers, goals and limits (game/resolve/LevelManagerBombs.cpp,
+    // game/resolve/LevelManagerIngredients.cpp, game/play/LevelManagerGoals.cpp) ====
+    int FailedCost = 12;        ///< gems to continue a lost level, set with the scene
+    int ExtraFailedMoves = 5;   ///< moves given when a lost level continues
+    int ExtraFailedSecs = 30;   ///< seconds given when a lost level continues
+    fern::Template targetTile;  ///< the goal tile (carries a TargetGUI), set with the scene
+    std::vector<fern::Ref<fern::GameObject>> listIngredientsGUIObjects;  ///< tiles of this level
+    fern::RoutineHandle timerRoutine;  ///< the running TimeTick, if any
+
+    /// Starts InitBombs (a lost BOMBS level continues).
+    void RechargeBombs();
+    /// Ingredients on the board: all for i < 0, else those of goal entry i.
+    std::vector<Item*> GetIngredients(int i) const;
+    /// Counters of the goal: entries on COLLECT, 6 on ITEMS, 0 otherwise.
+    int GetActualIngredients() const;
+    /// Sum of the goal entries' counts.
+    int GetRestIngredients() const;
+    /// The flight of the picture `item` to goal counter i; counts at its start, checks the goal
+    /// when it lands. Start it on this controller; it removes `item` at the end.
+    fern::Routine StartAnimateIngredient(fern::Ref<fern::GameObject> item, int i);
+    /// Every piece whose kind is not NONE.
+    std::vector<Item*> GetAllExtraItems() const;
+    /// The first free flower (sprite hidden), or null.
+    fern::GameObject* GetFlowerFromPool();
+    /// True while a flower of the pool is in use.
+    bool CheckFlowerStillFly() const;
+    /// The score a SCORE level asks for (star1 when the level names no valid star).
+    int GetScoresOfTargetStars() const;
+    /// Builds the goal displays of the level's panel.
+    void InitTargets();
+    /// One tile per open goal entry under `parent`; the level's own target decides, not `tar`.
+    void CreateCollectableTarget(fern::GameObject* parent, Target tar, bool ForDialog);
+    /// On a TIME level, (re)starts the level timer.
+    void RestartTimer();
+    /// The level timer: a second off Limit per second of game time while Playing.
+    fern::Routine TimeTick();
+    /// Continues a lost level: extra moves or seconds, bombs again, Playing.
+    void GoOnFailed();
+    /// Continues a lost level for FailedCost gems; with too few gems opens the shop instead.
+    /// True when the level continued.
+    bool BuyFailed();
+
     static void Register(fern::TypeRegistry& types);
 
 protected:

@@ -150,6 +150,14 @@ private:
     void ShowExplosion();
     void ShowFirework();
     bool leaving_ = false;
+
+    // ==== Timed bombs (game/resolve/LevelManagerBombs.cpp) ====
+public:
+    /// One move has ended: the count drops by one; a bomb reaching 0 while Playing ends the level
+    /// through its failure animation.
+    void BombTick();
+    /// End of the failure animation: the level is lost.
+    void BombFailedAnimCallBack();
 };
 
 }  // namespace fizz

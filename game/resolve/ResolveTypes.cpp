@@ -1,9 +1,12 @@
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
+#include "game/resolve/AnimatorHelper.h"
 #include "game/resolve/AutoHide.h"
+#include "game/resolve/Flower.h"
 #include "game/resolve/Cage.h"
 #include "game/resolve/FixturePiece.h"
 #include "game/resolve/ItemAnimEvents.h"
+#include "game/match/Item.h"
 
 namespace fizz {
 
@@ -33,6 +36,11 @@ void RegisterResolveTypes(fern::TypeRegistry& types) {
     Cage::Register(types);
     AutoHide::Register(types);
     FixturePiece::Register(types);
+    // timed bombs, ingredients and flowers
+    AnimatorHelper::Register(types);
+    Flower::Register(types);
+    if (const fern::ClassInfo* item = types.Find(typeid(Item)))
+        fern::ClassBuilder<Item>(const_cast<fern::ClassInfo&>(*item)).Method("BombTick", &Item::BombTick);
 }
 
 }  // namespace fizz

@@ -58,7 +58,8 @@ inline void ApplySceneFields(fern::Engine& engine, const std::string& type, fern
 
 /// A level text with the given grid rows.
 inline std::string LevelText(const std::vector<std::string>& rows,
-                             const std::string& head = "MODE 0\nCOLOR LIMIT 5\n") {
+                             // Stars out of reach: the goal check never ends a fixture's level.
+                             const std::string& head = "MODE 0\nCOLOR LIMIT 5\nSTARS 100000/200000/300000\n") {
     const int cols = rows.empty() ? 0 : static_cast<int>((rows[0].size() + 1) / 3);
     std::string text = head + "SIZE " + std::to_string(cols) + "/" + std::to_string(rows.size()) + "\n";
     for (const auto& r : rows)
