@@ -221,20 +221,20 @@ public:
     /// Replaces every piece but ingredients and returns to Playing.
     void ReGenLevel();
 
-    // -- calls into work that comes later; each does what is true today --
-    /// Adds the points to Score (the floating number comes with scoring).
+    // -- what the resolution calls in scoring, goals, timed bombs, ingredients and flowers --
+    /// Adds the points to Score and shows the floating number (game/play).
     void PopupScore(int value, fern::Vector3 pos, int color);
-    /// Counts a cleared piece or layer for the goal (comes with the goals).
+    /// Counts a cleared piece or layer for the goal (game/play).
     void CheckCollectedTarget(fern::GameObject* obj);
-    /// Fires the chain's gathered stripes from its last piece (comes with the extra pieces).
+    /// Fires the chain's gathered stripes from its last piece.
     void DestroyGatheredExtraItems(Item* item);
-    /// Queues ingredients standing in the bottom row (comes with ingredient collection).
+    /// Queues ingredients standing in the bottom row.
     void CheckIngredient();
-    /// Throws a flower from a chain piece (comes with the flowers).
+    /// Throws a flower from a chain piece.
     void ThrowFlower(Item* from);
-    /// The win and loss check (comes with the goals and limits).
+    /// The win and loss check (game/play).
     void CheckWinLose();
-    /// Places the level's timed bombs again (comes with the timed bombs).
+    /// Places the level's timed bombs again.
     fern::Routine InitBombs();
 
     // ==== Play states: events, entry actions, map and level switch ====
@@ -277,6 +277,22 @@ public:
     void PrepareGame();
     /// Switches between the map (true) and the board (false).
     void EnableMap(bool enable);
+
+    // ==== Scoring, stars and the end-of-level bonus (game/play/LevelManagerScore.cpp) ====
+    bool showPopupScores = true;  ///< floating score numbers are shown (set with the scene)
+    fern::Template popupScore;    ///< the floating score number: a text with an outline
+    /// Outline of a score number by piece colour; the text itself takes scoresColors.
+    std::vector<fern::Color> scoresColorsOutline;
+    /// Goal descriptions by goal: 1 blocks, 2 collect, 3 items, 4 cages, 5 bombs, 6 score ("%n"
+    /// the score needed, "%s" the stars).
+    std::vector<std::string> targetDiscriptions;
+    static constexpr int kMaxBonusFlowers = 8;   ///< most flowers the moves left can buy
+    static constexpr int kTimeBonusFlowers = 3;  ///< flowers of a won TIME level
+    /// The score bar follows Score.
+    void UpdateBar();
+    /// Raises stars to the thresholds reached and lights their effects (with the star sound for
+    /// each effect that was not lit yet).
+    void CheckStars();
 
     // ==== Chain input, preview clearing (game/match/LevelManagerChain.cpp) ====
 

@@ -1,5 +1,5 @@
 // LevelManager: stand-ins for the parts of the board controller that other subsystems bring
-// (the boosts and the end-of-level bonus). Each does only
+// (the boosts). Each does only
 // what keeps the game consistent without its subsystem, and is removed from this file when the
 // real one is written.
 #include "game/board/LevelManager.h"
@@ -9,11 +9,6 @@ namespace fizz {
 void LevelManager::SetPreBoosts() {
     // No boost can have been bought before the level yet, so play begins at once.
     gameStatus(GameState::Playing);
-}
-
-fern::Routine LevelManager::PreWinAnimationsCor() {
-    // The bonus for the remaining moves and the move to Win come with the scoring.
-    co_return;
 }
 
 BoostType LevelManager::ArmedBoostType() const {

@@ -6,6 +6,7 @@
 #include "game/common/MusicBase.h"
 #include "game/common/SoundBase.h"
 #include "game/match/TipsManager.h"
+#include "game/play/ProgressBarScript.h"
 #include "game/progress/InitScript.h"
 #include "game/progress/PrefKeys.h"
 
@@ -131,6 +132,9 @@ void LevelManager::RunEntryActions(GameState state) {
             break;
         case GameState::WaitForPopup:
             InitLevel();
+            // goals and limits: the level's goal displays (and its bombs), then its timer
+            InitTargets();
+            RestartTimer();
             OnLevelLoaded.Emit();
             break;
         case GameState::PreFailed:
@@ -156,7 +160,7 @@ void LevelManager::PrepareGame() {
     moveID = 0;
     selectedColor = -1;
     highlightedItems.clear();
-    // The score bar resets itself here once it exists.
+    if (ProgressBarScript* bar = ProgressBarScript::Instance) bar->ResetBar();
 
     for (auto* shown : {&blocksObject, &ingrObject, &scoreTargetObject, &cageTargetObject, &bombTargetObject,
                         &star1Anim, &star2Anim, &star3Anim})

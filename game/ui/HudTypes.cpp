@@ -1,9 +1,13 @@
 #include "game/GameTypes.h"
+#include "game/board/LevelManager.h"
+#include "game/play/ProgressBarScript.h"
 #include "game/ui/BestScoreCounter.h"
 #include "game/ui/GemsCounter.h"
+#include "game/ui/LabelKeepPlayCounter.h"
 #include "game/ui/LevelCounter.h"
 #include "game/ui/LifesCounter.h"
 #include "game/ui/LimitCounter.h"
+#include "game/ui/PriceKeepPlayCounter.h"
 #include "game/ui/ScoreCounter.h"
 
 namespace fizz {
@@ -15,6 +19,18 @@ void RegisterHudTypes(fern::TypeRegistry& types) {
     LevelCounter::Register(types);
     GemsCounter::Register(types);
     LifesCounter::Register(types);
+    PriceKeepPlayCounter::Register(types);
+    LabelKeepPlayCounter::Register(types);
+    ProgressBarScript::Register(types);
+
+    // Scoring's scene fields join the board controller's one class entry.
+    const fern::ClassInfo* info = types.Find(typeid(LevelManager));
+    fern::Check(info != nullptr, "LevelManager is registered before its scoring fields");
+    fern::ClassBuilder<LevelManager>(const_cast<fern::ClassInfo&>(*info))
+        .Field("showPopupScores", &LevelManager::showPopupScores)
+        .Field("popupScore", &LevelManager::popupScore)
+        .Field("scoresColorsOutline", &LevelManager::scoresColorsOutline)
+        .Field("targetDiscriptions", &LevelManager::targetDiscriptions);
 }
 
 }  // namespace fizz

@@ -1,9 +1,11 @@
 #include "game/progress/PrefKeys.h"
 #include "game/ui/BestScoreCounter.h"
 #include "game/ui/GemsCounter.h"
+#include "game/ui/LabelKeepPlayCounter.h"
 #include "game/ui/LevelCounter.h"
 #include "game/ui/LifesCounter.h"
 #include "game/ui/LimitCounter.h"
+#include "game/ui/PriceKeepPlayCounter.h"
 #include "game/ui/ScoreCounter.h"
 #include "tests/hud/HudFixture.h"
 
@@ -181,6 +183,26 @@ TEST_F(HudTest, LivesLabelNeverShowsMoreThanTheCap) {
     store->AddLife(3);
     runner.Frames(1);
     EXPECT_EQ(label->text, "5");
+}
+
+}  // namespace
+}  // namespace fizz::testing
+
+namespace fizz::testing {
+namespace {
+
+TEST_F(HudTest, ContinueOfferShowsItsPriceAndWhatItGives) {
+    lm->FailedCost = 12;
+    lm->ExtraFailedMoves = 5;
+    lm->ExtraFailedSecs = 30;
+    lm->limitType = LIMIT::MOVES;
+    Label<PriceKeepPlayCounter>("Price");
+    EXPECT_EQ(label->text, "12");
+    Label<LabelKeepPlayCounter>("Moves");
+    EXPECT_EQ(label->text, "GET + 5 moves");
+    lm->limitType = LIMIT::TIME;
+    Label<LabelKeepPlayCounter>("Secs");
+    EXPECT_EQ(label->text, "GET + 30 secs");
 }
 
 }  // namespace
