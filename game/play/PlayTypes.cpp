@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
 #include "game/play/EventsListener.h"
+#include "game/play/TargetGUI.h"
 
 namespace fizz {
 
@@ -18,6 +19,13 @@ fern::ClassBuilder<LevelManager> ExtendLevelManager(fern::TypeRegistry& types) {
 
 void RegisterPlayTypes(fern::TypeRegistry& types) {
     EventsListener::Register(types);
+    TargetGUI::Register(types);
+    // goals and limits
+    ExtendLevelManager(types)
+        .Field("FailedCost", &LevelManager::FailedCost)
+        .Field("ExtraFailedMoves", &LevelManager::ExtraFailedMoves)
+        .Field("ExtraFailedSecs", &LevelManager::ExtraFailedSecs)
+        .Field("targetTile", &LevelManager::targetTile);
     ExtendLevelManager(types)
         // play states
         .Field("triggerOnMapStateDelegate", &LevelManager::triggerOnMapStateDelegate)

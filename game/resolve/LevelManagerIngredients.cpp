@@ -3,9 +3,11 @@
 #include <string>
 
 #include "engine/anim/Animation.h"
+#include "engine/ui/UI.h"
 #include "game/board/LevelManager.h"
 #include "game/board/Square.h"
 #include "game/match/Item.h"
+#include "game/play/TargetGUI.h"
 #include "game/resolve/Flower.h"
 
 namespace fizz {
@@ -37,6 +39,19 @@ int LevelManager::GetRestIngredients() const {
     return rest;
 }
 
+namespace {
+
+// A counter on a screen canvas stands at a screen point; the picture flies in the world.
+fern::Vector3 CounterInWorld(const fern::GameObject& counter) {
+    const fern::Vector3 at = counter.transform()->position();
+    const fern::Canvas* canvas = counter.GetComponentInParent<fern::Canvas>();
+    if (!canvas || canvas->renderMode != fern::RenderMode::ScreenSpaceOverlay) return at;
+    const fern::Camera* cam = fern::Camera::main(counter.engine());
+    return cam ? cam->ScreenToWorldPoint(fern::Vector2(at.x, at.y)) : at;
+}
+
+}  // namespace
+
 fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> item, int i) {
     ingredientFly = true;
     fern::GameObject* counter = nullptr;
@@ -57,7 +72,10 @@ fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> i
     // to fly: the flight lands at once.
     if (counter && item) {
         const fern::Vector3 from = item->transform()->position();
-        const fern::Vector3 to = counter->transform()->position();
+        const fern::Vector3 to = CounterInWorld(*counter);
+        TargetGUI* tile = counter->GetComponent<TargetGUI>();
+        if (tile) ++tile->pending;
+        fern::Ref<TargetGUI> tileRef = tile;
         fern::AnimationCurve curveX({{0.0f, from.x}, {0.4f, to.x}});
         fern::AnimationCurve curveY({{0.0f, from.y}, {0.5f, to.y}});
         curveY.AddKey(0.2f, from.y + engine().random.Range(-2.0f, 0.5f));
@@ -72,6 +90,7 @@ fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> i
             copy->transform()->SetPosition(fern::Vector3(curveX.Evaluate(p), curveY.Evaluate(p), 0));
             copy->transform()->Rotate(1000.0f * static_cast<float>(engine().time.deltaTime));
         }
+        if (TargetGUI* landed = tileRef.get()) --landed->pending;
     }
 
     if (target == Target::BOMBS) ++TargetBombs;
