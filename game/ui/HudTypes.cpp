@@ -7,8 +7,10 @@
 #include "game/ui/LevelCounter.h"
 #include "game/ui/LifesCounter.h"
 #include "game/ui/LimitCounter.h"
+#include "game/ui/MovesTime.h"
 #include "game/ui/PriceKeepPlayCounter.h"
 #include "game/ui/ScoreCounter.h"
+#include "game/ui/TargetDescription1Counter.h"
 
 namespace fizz {
 
@@ -21,6 +23,8 @@ void RegisterHudTypes(fern::TypeRegistry& types) {
     LifesCounter::Register(types);
     PriceKeepPlayCounter::Register(types);
     LabelKeepPlayCounter::Register(types);
+    TargetDescription1Counter::Register(types);
+    MovesTime::Register(types);
     ProgressBarScript::Register(types);
 
     // Scoring's scene fields join the board controller's one class entry.

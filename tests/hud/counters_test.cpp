@@ -5,8 +5,10 @@
 #include "game/ui/LevelCounter.h"
 #include "game/ui/LifesCounter.h"
 #include "game/ui/LimitCounter.h"
+#include "game/ui/MovesTime.h"
 #include "game/ui/PriceKeepPlayCounter.h"
 #include "game/ui/ScoreCounter.h"
+#include "game/ui/TargetDescription1Counter.h"
 #include "tests/hud/HudFixture.h"
 
 namespace fizz::testing {
@@ -203,6 +205,61 @@ TEST_F(HudTest, ContinueOfferShowsItsPriceAndWhatItGives) {
     lm->limitType = LIMIT::TIME;
     Label<LabelKeepPlayCounter>("Secs");
     EXPECT_EQ(label->text, "GET + 30 secs");
+}
+
+}  // namespace
+}  // namespace fizz::testing
+
+namespace fizz::testing {
+namespace {
+
+TEST_F(HudTest, GoalDescriptionIsWrittenOneFrameAfterShowingWithTheScoreFilledIn) {
+    lm->targetDiscriptions = {"",
+                              "Clear every block",
+                              "Bring the acorns down",
+                              "Gather the pieces shown",
+                              "Free every caged piece",
+                              "Defuse every bomb",
+                              "Score %n points to earn %s stars"};
+    lm->target = Target::SCORE;
+    lm->star2 = 2400;
+    lm->starsTargetCount = CollectStars::STARS_2;
+    Label<TargetDescription1Counter>();
+    EXPECT_EQ(label->text, "?") << "the level is loaded by the next frame";
+    runner.Frames(1);
+    EXPECT_EQ(label->text, "Score 2400 points to earn 2 stars");
+
+    struct Case {
+        Target target;
+        const char* text;
+    };
+    for (const Case c :
+         {Case{Target::BLOCKS, "Clear every block"}, Case{Target::COLLECT, "Bring the acorns down"},
+          Case{Target::ITEMS, "Gather the pieces shown"}, Case{Target::CAGES, "Free every caged piece"},
+          Case{Target::BOMBS, "Defuse every bomb"}})
+        EXPECT_EQ(TargetDescription1Counter::Describe(lm->targetDiscriptions, c.target, 0, 0), c.text);
+    EXPECT_EQ(TargetDescription1Counter::Describe({"only one"}, Target::BOMBS, 0, 0), "")
+        << "a missing description leaves the label empty";
+}
+
+TEST_F(HudTest, LimitPictureFollowsTheLimitKindOneFrameAfterShowing) {
+    fern::SpriteRef moves = engine.resources.LoadSprite("sprites/ui/star");
+    fern::SpriteRef time = engine.resources.LoadSprite("sprites/ui/gem");
+    ASSERT_NE(moves, nullptr);
+    lm->limitType = LIMIT::TIME;
+    fern::GameObject* go = engine.CreateObject("LimitPicture", canvas->transform());
+    go->SetActive(false);
+    fern::Image* image = go->AddComponent<fern::Image>();
+    go->AddComponent<MovesTime>()->sprites = {moves, time};
+    go->SetActive(true);
+    EXPECT_EQ(image->sprite, nullptr);
+    runner.Frames(1);
+    EXPECT_EQ(image->sprite, time);
+    lm->limitType = LIMIT::MOVES;
+    go->SetActive(false);
+    go->SetActive(true);
+    runner.Frames(1);
+    EXPECT_EQ(image->sprite, moves);
 }
 
 }  // namespace
