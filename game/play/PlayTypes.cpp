@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
 #include "game/play/EventsListener.h"
+#include "game/play/PrePlay.h"
 #include "game/play/TargetGUI.h"
 
 namespace fizz {
@@ -20,6 +21,7 @@ fern::ClassBuilder<LevelManager> ExtendLevelManager(fern::TypeRegistry& types) {
 void RegisterPlayTypes(fern::TypeRegistry& types) {
     EventsListener::Register(types);
     TargetGUI::Register(types);
+    PrePlay::Register(types);
     // goals and limits
     ExtendLevelManager(types)
         .Field("FailedCost", &LevelManager::FailedCost)

@@ -93,3 +93,35 @@ TEST_F(GoalPanel, ABombLevelPlacesItsBombsWithTheirStartingCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GoalPanel, TheGoalBannerShowsThePanelOfTheLevelsGoal) {
+    struct Case {
+        int level;
+        const char* panel;
+    };
+    for (const Case c : {Case{5, "Ingredients"}, Case{8, "Bomb"}, Case{6, "Score"}}) {
+        SCOPED_TRACE(c.level);
+        engine.prefs.SetInt(PrefKeys::kOpenLevel, c.level);
+        if (!LevelManager::THIS) {
+            ASSERT_TRUE(engine.resources.LoadScene("game").ok());
+        }
+        LevelManager* lm = LevelManager::THIS;
+        fern::GameObject* banner = engine.Find("Level/Canvas/PrePlay");
+        ASSERT_NE(banner, nullptr);
+        banner->SetActive(false);
+        lm->gameStatus(GameState::PrepareGame);
+        ASSERT_TRUE(banner->activeSelf());
+        for (const char* name : {"Blocks", "Ingredients", "Cage", "Items", "Bomb", "Score"})
+            EXPECT_EQ(banner->transform()->Find(name)->gameObject()->activeSelf(),
+                      std::string(name) == c.panel)
+                << name;
+        fern::Transform* second = banner->transform()->Find("Ingredients/Ingr2");
+        EXPECT_TRUE(second->gameObject()->activeSelf());
+        EXPECT_FLOAT_EQ(second->localPosition.x, 50.1f);
+        lm->gameStatus(GameState::Map);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "game/play/PrePlay.h"
+
+#include "game/board/LevelManager.h"
+
+namespace fizz {
+
+void PrePlay::OnEnable() {
+    InitTargets();
+}
+
+void PrePlay::InitTargets() {
+    for (auto* panel : {&blocks, &ingredients, &cage, &items, &bomb, &score})
+        if (fern::GameObject* p = panel->get()) p->SetActive(false);
+    if (fern::GameObject* panel = ingredients.get()) {
+        const std::pair<const char*, float> placed[] = {{"Ingr1", -74.37f}, {"Ingr2", 50.1f}};
+        for (const auto& [name, x] : placed)
+            if (fern::Transform* t = panel->transform()->Find(name)) {
+                t->gameObject()->SetActive(true);
+                t->localPosition.x = x;
+            }
+    }
+    const LevelManager* lm = LevelManager::THIS;
+    if (!lm) return;
+    auto show = [](const fern::Ref<fern::GameObject>& panel) {
+        if (fern::GameObject* p = panel.get()) p->SetActive(true);
+    };
+    auto countOf = [lm](std::size_t i) { return i < lm->ingrTarget.size() ? lm->ingrTarget[i].count : 0; };
+    if (lm->TargetBlocks > 0)
+        show(blocks);
+    else if (lm->target == Target::CAGES)
+        show(cage);
+    else if (lm->target == Target::BOMBS)
+        show(bomb);
+    else if (lm->target == Target::COLLECT)
+        show(ingredients);
+    else if (lm->target == Target::ITEMS)
+        show(items);
+    else if (lm->target == Target::SCORE || (countOf(0) == 0 && countOf(1) == 0))
+        show(score);
+}
+
+void PrePlay::Register(fern::TypeRegistry& types) {
+    types.Register<PrePlay>("PrePlay")
+        .Field("blocks", &PrePlay::blocks)
+        .Field("ingredients", &PrePlay::ingredients)
+        .Field("cage", &PrePlay::cage)
+        .Field("items", &PrePlay::items)
+        .Field("bomb", &PrePlay::bomb)
+        .Field("score", &PrePlay::score)
+        .Method("InitTargets", &PrePlay::InitTargets);
+}
+
+}  // namespace fizz

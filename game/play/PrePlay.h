@@ -1,0 +1,24 @@
+// PrePlay: the goal banner shown while a level is prepared; it shows the one panel that names
+// the level's goal.
+// Not here: opening or closing the banner (the play states), the goal counts themselves.
+// Depends on: the engine, game/board (LevelManager).
+#pragma once
+
+#include "engine/engine/Engine.h"
+
+namespace fizz {
+
+class PrePlay : public fern::Cloneable<PrePlay> {
+public:
+    fern::Ref<fern::GameObject> blocks, ingredients, cage, items, bomb, score;  ///< the six panels
+
+    /// Hides every panel and shows the one for the level's goal.
+    void InitTargets();
+
+    static void Register(fern::TypeRegistry& types);
+
+protected:
+    void OnEnable() override;
+};
+
+}  // namespace fizz
