@@ -1,0 +1,27 @@
+// Replay: `fernfizz-sim replay` — plays a scenario's chains on a fresh game and reports the
+// board at rest afterwards as one line of JSON.
+// Not here: reading the command line (Main.cpp).
+// Depends on: app/sim (Scenario, Session).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/sim/Scenario.h"
+
+namespace fizz::sim {
+
+/// What a replay gives back: the JSON line on success (exit 0); otherwise the message and the
+/// exit code, 2 for a malformed scenario, 1 for a board that never came to rest.
+struct ReplayOutcome {
+    int exitCode = 0;
+    std::string output;
+    std::string error;
+};
+
+/// Plays `scenario`; the preference store lives in `dataDir`, or in memory when it is empty.
+ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir = {});
+/// Reads the scenario file and plays it.
+ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir = {});
+
+}  // namespace fizz::sim
