@@ -53,7 +53,9 @@ void TargetGUI::Register(fern::TypeRegistry& types) {
         .Field("bomb", &TargetGUI::bomb)
         .Field("block", &TargetGUI::block)
         .Field("cage", &TargetGUI::cage)
-        .Field("colours", &TargetGUI::colours);
+        .Field("colours", &TargetGUI::colours)
+        .Method("FlightStarted", &TargetGUI::FlightStarted)
+        .Method("FlightLanded", &TargetGUI::FlightLanded);
 }
 
 }  // namespace fizz

@@ -34,6 +34,11 @@ public:
 
     /// The background for the popup (true) or the level panel (false).
     void SetBack(bool ForDialog);
+    /// A picture set off towards this tile / arrived on it (messages from the flight).
+    void FlightStarted() { ++pending; }
+    void FlightLanded() {
+        if (pending > 0) --pending;
+    }
     /// The number the tile shows: what is still wanted plus what is still in the air.
     int ShownCount() const;
 

@@ -7,7 +7,6 @@
 #include "game/board/LevelManager.h"
 #include "game/board/Square.h"
 #include "game/match/Item.h"
-#include "game/play/TargetGUI.h"
 #include "game/resolve/Flower.h"
 
 namespace fizz {
@@ -73,9 +72,9 @@ fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> i
     if (counter && item) {
         const fern::Vector3 from = item->transform()->position();
         const fern::Vector3 to = CounterInWorld(*counter);
-        TargetGUI* tile = counter->GetComponent<TargetGUI>();
-        if (tile) ++tile->pending;
-        fern::Ref<TargetGUI> tileRef = tile;
+        // The counter's tile shows the picture as counted once it has landed.
+        fern::Ref<fern::GameObject> tile = counter;
+        counter->SendMessage("FlightStarted");
         fern::AnimationCurve curveX({{0.0f, from.x}, {0.4f, to.x}});
         fern::AnimationCurve curveY({{0.0f, from.y}, {0.5f, to.y}});
         curveY.AddKey(0.2f, from.y + engine().random.Range(-2.0f, 0.5f));
@@ -90,7 +89,7 @@ fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> i
             copy->transform()->SetPosition(fern::Vector3(curveX.Evaluate(p), curveY.Evaluate(p), 0));
             copy->transform()->Rotate(1000.0f * static_cast<float>(engine().time.deltaTime));
         }
-        if (TargetGUI* landed = tileRef.get()) --landed->pending;
+        if (fern::GameObject* landed = tile.get()) landed->SendMessage("FlightLanded");
     }
 
     if (target == Target::BOMBS) ++TargetBombs;
