@@ -82,11 +82,14 @@ void ProgressBarScript::PrepareStars() {
         const int thresholds[2] = {lm->star1, lm->star2};
         for (std::size_t i = 0; i < 2 && i < stars.size(); ++i)
             if (fern::GameObject* marker = stars[i].get()) {
-                fern::Transform* t = marker->transform();
                 const float x = MarkerX(thresholds[i], lm->star3);
-                t->localPosition = fern::Vector3(x, t->localPosition.y, t->localPosition.z);
-                if (auto* rect = marker->GetComponent<fern::RectTransform>())
+                // An interface marker is placed through its rectangle; the layout moves its transform.
+                if (auto* rect = marker->GetComponent<fern::RectTransform>()) {
                     rect->anchoredPosition = fern::Vector2(x, rect->anchoredPosition.y);
+                } else {
+                    fern::Transform* t = marker->transform();
+                    t->localPosition = fern::Vector3(x, t->localPosition.y, t->localPosition.z);
+                }
             }
     }
     for (const auto& marker : stars)
