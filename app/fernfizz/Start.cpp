@@ -5,6 +5,8 @@
 #include "app/fernfizz/ShowcaseTouch.h"
 #include "game/GameTypes.h"
 #include "game/board/DevelopmentLevel.h"
+#include "game/board/LevelManager.h"
+#include "game/resolve/StartingPieces.h"
 #include "game/services/DesktopServices.h"
 
 namespace fizz::app {
@@ -27,7 +29,11 @@ void OpenPrefs(fern::Engine& engine, const Options& options) {
 }
 
 fern::Result<void> StartGame(fern::Engine& engine, const Options& options) {
-    if (options.level > 0) return fizz::OpenLevelForDevelopment(engine, options.level);
+    if (options.level > 0) {
+        if (auto opened = fizz::OpenLevelForDevelopment(engine, options.level); !opened.ok()) return opened;
+        if (options.pieces.empty() || !fizz::LevelManager::THIS) return fern::Ok();
+        return fizz::StartingPieces::PlaceFromFile(*fizz::LevelManager::THIS, options.pieces);
+    }
     auto scene = engine.resources.LoadScene("showcase");
     if (!scene.ok()) return scene.error();
     return fern::Ok();

@@ -1,6 +1,7 @@
 #include "game/resolve/StartingPieces.h"
 
 #include <cctype>
+#include <fstream>
 #include <sstream>
 
 #include "game/board/LevelManager.h"
@@ -122,6 +123,19 @@ fern::Result<void> StartingPieces::Fits(const LevelManager& lm) const {
             }
         }
     }
+    return fern::Ok();
+}
+
+fern::Result<void> StartingPieces::PlaceFromFile(LevelManager& lm, const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fern::Error{file.string() + ": cannot be read"};
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto rows = ParseText(text.str(), file.string());
+    if (!rows.ok()) return rows.error();
+    if (auto fits = rows->Fits(lm); !fits.ok())
+        return fern::Error{file.string() + ": " + fits.error().message};
+    rows->Place(lm);
     return fern::Ok();
 }
 

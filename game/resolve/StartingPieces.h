@@ -7,6 +7,7 @@
 // Depends on: the engine (results), game/board (LevelManager, Square), game/match/Item.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ public:
     /// colours and timed bombs take their final look when the new pieces start (next frame).
     /// Call after Fits.
     void Place(LevelManager& lm) const;
+
+    /// Reads the rows from `file` and puts them on the built board of `lm` (Fits, then Place).
+    /// The error names the file and, for a bad token or a misfit, the row.
+    static fern::Result<void> PlaceFromFile(LevelManager& lm, const std::filesystem::path& file);
 
     /// The token at (col, row); a default (absent) piece off the rows.
     StartingPiece At(int col, int row) const;
