@@ -148,3 +148,43 @@ TEST_F(WinLose, ContinuingAMovesLevelForGemsAddsMovesAndTooFewGemsOpenTheShop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WinLose, InitTargetsShowsTheOneDisplayOfTheLevelsGoal) {
+    struct Case {
+        const char* head;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"MODE 0\n", "score"},
+        {"MODE 4\n", "cages"},
+        {"MODE 5\nBOMBS 2/9\n", "bombs"},
+        {"MODE 3\n", "none"},  // a blocks level without block layers shows no display
+        {"MODE 2\nCOLLECT COUNT 4/4\nCOLLECT ITEMS 0/1\n", "ingr"},
+    };
+    const char* names[] = {"blocks", "ingr", "score", "cages", "bombs"};
+    std::vector<fern::GameObject*> displays;
+    for (const char* n : names)
+        displays.push_back(engine.CreateObject(n));
+    lm->blocksObject = displays[0];
+    lm->ingrObject = displays[1];
+    lm->scoreTargetObject = displays[2];
+    lm->cageTargetObject = displays[3];
+    lm->bombTargetObject = displays[4];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        Build(GoalLevel(std::string(c.head) + "COLOR LIMIT 5\nLIMIT 0/10\nSTARS 100/200/300\n", 3, 3),
+              {"0 1 2", "1 2 0", "2 0 1"});
+        lm->InitTargets();
+        for (std::size_t k = 0; k < displays.size(); ++k)
+            EXPECT_EQ(displays[k]->activeSelf(), std::string(names[k]) == c.shown) << names[k];
+        for (fern::Transform* t : field->transform()->children())
+            engine.Destroy(t->gameObject());
+        Step(1);
+    }
+    // The ITEMS level got one tile per colour entry.
+    EXPECT_EQ(lm->listIngredientsGUIObjects.size(), 2u);
+}
+
+}  // namespace
