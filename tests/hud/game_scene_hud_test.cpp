@@ -66,10 +66,10 @@ TEST_F(GameSceneHudTest, ScoreNumbersAppearOnTheScoreCanvas) {
     ASSERT_NE(canvas, nullptr);
     lm->PopupScore(10, fern::Vector3(1, 2, 0), 0);
     ASSERT_EQ(canvas->transform()->childCount(), 1);
-    fern::Text* number = canvas->transform()->GetChild(0)->gameObject()->GetComponent<fern::Text>();
+    fern::Text* number = canvas->transform()->GetChild(0)->gameObject()->GetComponentInChildren<fern::Text>();
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(number->text, "10");
-    EXPECT_NEAR(number->transform()->position().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(canvas->transform()->GetChild(0)->position().x, 1.0f, 1e-3f);
 }
 
 TEST_F(GameSceneHudTest, GoalDescriptionsCoverEveryGoal) {
