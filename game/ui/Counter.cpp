@@ -8,6 +8,13 @@ void Counter::Awake() {
     if (!txt) txt = GetComponent<fern::Text>();
 }
 
+void Counter::TellDone() {
+    fern::GameObject* tile = parentGUI.get();
+    if (!tile)
+        if (fern::Transform* up = transform()->parent()) tile = up->gameObject();
+    if (tile) tile->SendMessage("Done");
+}
+
 void Counter::SetTextWithNumber(int n) {
     SetTextWithString(std::to_string(n));
 }

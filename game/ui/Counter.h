@@ -30,6 +30,9 @@ public:
     /// Sets the text's local scale only when it differs.
     void SetTextScale(fern::Vector3 scale);
 
+    /// The goal tile a goal counter reports to; its parent object when not set with the scene.
+    fern::Ref<fern::GameObject> parentGUI;
+
 protected:
     Counter() = default;
     Counter(const Counter&) = default;
@@ -39,12 +42,15 @@ protected:
     void LateUpdate() override { Watch(); }
     /// One look at the source; the watching counters override it.
     virtual void Watch() {}
+    /// Tells the goal tile its goal is met (its "Done" method, called by message so a tile of
+    /// any class can answer).
+    void TellDone();
 };
 
 /// The base class's scene field, for every counter class's registration.
 template <typename T>
 fern::ClassBuilder<T>& CounterFields(fern::ClassBuilder<T>& b) {
-    return b.Field("txt", &Counter::txt);
+    return b.Field("txt", &Counter::txt).Field("parentGUI", &Counter::parentGUI);
 }
 
 }  // namespace fizz

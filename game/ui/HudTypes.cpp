@@ -2,6 +2,9 @@
 #include "game/board/LevelManager.h"
 #include "game/play/ProgressBarScript.h"
 #include "game/ui/BestScoreCounter.h"
+#include "game/ui/CountIngrCounter.h"
+#include "game/ui/CountIngrForMenuCounter.h"
+#include "game/ui/CountStarCounter.h"
 #include "game/ui/GemsCounter.h"
 #include "game/ui/LabelKeepPlayCounter.h"
 #include "game/ui/LevelCounter.h"
@@ -10,6 +13,9 @@
 #include "game/ui/MovesTime.h"
 #include "game/ui/PriceKeepPlayCounter.h"
 #include "game/ui/ScoreCounter.h"
+#include "game/ui/TargetBlocksCounter.h"
+#include "game/ui/TargetBombsCounter.h"
+#include "game/ui/TargetCagesCounter.h"
 #include "game/ui/TargetDescription1Counter.h"
 
 namespace fizz {
@@ -25,6 +31,12 @@ void RegisterHudTypes(fern::TypeRegistry& types) {
     LabelKeepPlayCounter::Register(types);
     TargetDescription1Counter::Register(types);
     MovesTime::Register(types);
+    CountStarCounter::Register(types);
+    CountIngrCounter::Register(types);
+    TargetBlocksCounter::Register(types);
+    TargetCagesCounter::Register(types);
+    TargetBombsCounter::Register(types);
+    CountIngrForMenuCounter::Register(types);
     ProgressBarScript::Register(types);
 
     // Scoring's scene fields join the board controller's one class entry.
