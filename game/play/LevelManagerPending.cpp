@@ -1,7 +1,6 @@
 // LevelManager: stand-ins for the parts of the board controller that other subsystems bring
-// (the boosts). Each does only
-// what keeps the game consistent without its subsystem, and is removed from this file when the
-// real one is written.
+// (the boosts). Each does only what keeps the game consistent without its subsystem, and is
+// removed from this file when the real one is written.
 #include "game/board/LevelManager.h"
 
 namespace fizz {
