@@ -1,6 +1,8 @@
 // Blockers: hits on block, solid, double solid, unbreakable and growing layers, cage damage from
 // chains, lines and packages, the break-away of a layer, and the spread of growing blocks.
 #include "engine/physics/Physics.h"
+#include "engine/ui/UI.h"
+#include "game/resolve/Cage.h"
 #include "tests/resolve/ResolveFixture.h"
 
 using namespace fizz;
@@ -225,4 +227,18 @@ TEST_F(Blockers, GrowingBlockWithoutPlainNeighboursDoesNotSpread) {
     for (Square* s : lm->GetSquares())
         n += s->type == SquareTypes::THRIVING ? 1 : 0;
     EXPECT_EQ(n, 1);
+}
+
+TEST_F(Blockers, CageCounterShowsTheStrengthAsOfTheFrameBefore) {
+    Build(LevelText({"13 11", "11 11"}, "MODE 0\nCOLOR LIMIT 4\nCAGE 5\n"), {"0 1", "2 3"});
+    fern::GameObject* cage = At(0, 0)->block.back().get();
+    auto* label = engine.CreateObject("Counter", cage->transform())->AddComponent<fern::Text>();
+    cage->AddComponent<Cage>()->HP = label;
+    Step();
+    EXPECT_EQ(label->text, "5");
+    At(0, 0)->CheckDamage(2);
+    Step();
+    EXPECT_EQ(label->text, "5") << "the strength as it was after the previous frame";
+    Step();
+    EXPECT_EQ(label->text, "3");
 }

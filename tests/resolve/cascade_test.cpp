@@ -3,6 +3,7 @@
 // that finds no free explosion.
 #include <map>
 
+#include "game/resolve/AutoHide.h"
 #include "tests/resolve/ResolveFixture.h"
 
 using namespace fizz;
@@ -185,4 +186,17 @@ TEST_F(Cascade, ReshuffleReplacesEveryPieceButIngredients) {
             EXPECT_EQ(old.get(), nullptr);
         }
     ExpectBoardSound();
+}
+
+TEST_F(Cascade, BannerHidesItselfAfterItsTime) {
+    fern::GameObject* banner = banners[1];
+    banner->AddComponent<AutoHide>()->seconds = 1.5f;
+    banner->SetActive(true);
+    Seconds(1.46);
+    EXPECT_TRUE(banner->activeSelf());
+    Seconds(0.06);
+    EXPECT_FALSE(banner->activeSelf());
+    banner->SetActive(true);  // shown again, it stays its full time again
+    Seconds(1.0);
+    EXPECT_TRUE(banner->activeSelf());
 }

@@ -168,3 +168,29 @@ TEST_F(Effects, ColourBombWithAStripedPartnerStripesItsColour) {
     }
     EXPECT_EQ(PieceAt(2, 0)->CurrentType, ItemsTypes::NONE);
 }
+
+TEST_F(Effects, MarkedPieceAddsFiveSecondsOnlyWhilePlaying) {
+    struct Case {
+        GameState state;
+        int added;
+    };
+    for (const Case c : {Case{GameState::Playing, 5}, Case{GameState::PreWinAnimations, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        Build(LevelText({"11 11", "11 11"}, "MODE 0\nLIMIT 1/60\nCOLOR LIMIT 4\n"), {"0 1", "2 3"});
+        ASSERT_EQ(lm->limitType, LIMIT::TIME);
+        Item* piece = PieceAt(0, 0);
+        fern::GameObject* marker = engine.CreateObject("5sec", piece->transform());
+        lm->GameStatus = c.state;
+        const int before = lm->Limit;
+        piece->DestroyItem(true, "", false, false);
+        EXPECT_EQ(lm->Limit, before + c.added);
+        EXPECT_EQ(marker->transform()->parent(), field->transform()) << "the marker leaves the piece";
+        fern::Ref<fern::GameObject> left(marker);
+        Seconds(1.02);
+        EXPECT_FALSE(left) << "and is gone after a second";
+        lm->GameStatus = GameState::Playing;
+        for (fern::Transform* t : field->transform()->children())
+            engine.Destroy(t->gameObject());
+        Step();
+    }
+}
