@@ -81,3 +81,23 @@ TEST_F(GameSceneHudTest, GoalDescriptionsCoverEveryGoal) {
 
 }  // namespace
 }  // namespace fizz::testing
+
+namespace fizz::testing {
+namespace {
+
+TEST_F(GameSceneHudTest, WonLevelShowsTheBannerThenSavesAndEndsInWin) {
+    fern::GameObject* banner = engine.Find("Level/Canvas/PreCompleteBanner");
+    ASSERT_NE(banner, nullptr);
+    lm->PopupScore(lm->star1, {}, 0);
+    lm->gameStatus(GameState::PreWinAnimations);
+    runner.Frames(1);
+    EXPECT_TRUE(banner->activeSelf());
+    ASSERT_TRUE(runner.RunUntil([&] { return lm->gameStatus() == GameState::Win; }, 120));
+    EXPECT_FALSE(banner->activeSelf());
+    EXPECT_EQ(lm->Limit, 0);
+    EXPECT_GE(engine.prefs.GetInt(PrefKeys::LevelStarsKey(1)), 1);
+    EXPECT_EQ(engine.prefs.GetInt(PrefKeys::ScoreKey(1)), lm->Score);
+}
+
+}  // namespace
+}  // namespace fizz::testing
