@@ -38,6 +38,14 @@ int TargetGUI::ShownCount() const {
     return std::max(0, left + pending);
 }
 
+void TargetGUI::Done() {
+    if (fern::Text* t = countText.get()) t->gameObject()->SetActive(false);
+}
+
+void TargetGUI::OnEnable() {
+    if (fern::Text* t = countText.get()) t->gameObject()->SetActive(true);
+}
+
 void TargetGUI::Update() {
     if (fern::Text* t = countText.get()) t->text = std::to_string(ShownCount());
 }
@@ -55,7 +63,8 @@ void TargetGUI::Register(fern::TypeRegistry& types) {
         .Field("cage", &TargetGUI::cage)
         .Field("colours", &TargetGUI::colours)
         .Method("FlightStarted", &TargetGUI::FlightStarted)
-        .Method("FlightLanded", &TargetGUI::FlightLanded);
+        .Method("FlightLanded", &TargetGUI::FlightLanded)
+        .Method("Done", &TargetGUI::Done);
 }
 
 }  // namespace fizz

@@ -41,10 +41,14 @@ public:
     }
     /// The number the tile shows: what is still wanted plus what is still in the air.
     int ShownCount() const;
+    /// The goal is met: the count is hidden (a goal counter sends this).
+    void Done();
 
     static void Register(fern::TypeRegistry& types);
 
 protected:
+    /// Shown again, the tile shows its count again.
+    void OnEnable() override;
     void Update() override;
 };
 
