@@ -3,8 +3,7 @@
 // optionally replaces the first fill by starting pieces, draws chains through the game's own
 // pointer input, waits for the board, and describes the end state as JSON.
 // Not here: reading scenarios (Scenario) or choosing moves (RandomChain).
-// Depends on: the engine's runner, the game (scene "game", LevelManager, StartingPieces,
-// BoardInvariants), nlohmann-json.
+// Depends on: the engine's runner, the game (scene "game", LevelManager, StartingPieces), JSON.
 #pragma once
 
 #include <cstdint>

@@ -81,7 +81,6 @@ fern::Routine LevelManager::FallingDown() {
             if (fern::GameObject* banner = gratzWords[static_cast<std::size_t>(word)].get())
                 banner->SetActive(true);
     }
-    combo = 0;
     gatheredTypes.clear();
     DragBlocked(false);
 

@@ -1,12 +1,12 @@
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
+#include "game/match/Item.h"
 #include "game/resolve/AnimatorHelper.h"
 #include "game/resolve/AutoHide.h"
-#include "game/resolve/Flower.h"
 #include "game/resolve/Cage.h"
 #include "game/resolve/FixturePiece.h"
+#include "game/resolve/Flower.h"
 #include "game/resolve/ItemAnimEvents.h"
-#include "game/match/Item.h"
 
 namespace fizz {
 

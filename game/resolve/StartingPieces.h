@@ -1,8 +1,7 @@
-// StartingPieces: a board's starting pieces written as rows of tokens, for reproducing a board
-// (the playtester's scenarios, `fernfizz --pieces`, test fixtures). One row per board row,
-// tokens separated by spaces: "." no piece, a colour digit for a plain piece, the digit followed
-// by H, V, P or T for a horizontal striped piece, vertical striped piece, package or timed bomb,
-// "C" for a colour bomb, "I" and an index for an ingredient.
+// StartingPieces: a board's starting pieces as rows of space-separated tokens, for reproducing
+// a board (scenarios, `fernfizz --pieces`, test fixtures): "." no piece, a colour digit, the
+// digit and H, V, P or T (striped across, striped down, package, timed bomb), "C" a colour
+// bomb, "I" and an index an ingredient.
 // Not here: the level itself (cells and blockers come from the level file).
 // Depends on: the engine (results), game/board (LevelManager, Square), game/match/Item.
 #pragma once
