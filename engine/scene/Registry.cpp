@@ -100,9 +100,16 @@ Result<void> FieldCodec<std::string>::Read(const Json& j, std::string& v, LoadCo
 
 namespace {
 Result<void> ReadFloats(const Json& j, float* out, std::size_t min, std::size_t max, LoadContext& ctx) {
-    if (!j.is_array() || j.size() < min || j.size() > max)
-        return ctx.Fail("expected a list of " + std::to_string(min) + " to " + std::to_string(max) +
-                        " numbers, got " + j.dump());
+    if (!j.is_array() || j.size() < min || j.size() > max) {
+        // Appended piece by piece: GCC 12 misreads "literal" + std::to_string(...) as an overflow.
+        std::string what = "expected a list of ";
+        what += std::to_string(min);
+        what += " to ";
+        what += std::to_string(max);
+        what += " numbers, got ";
+        what += j.dump();
+        return ctx.Fail(what);
+    }
     for (std::size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) return ctx.Fail("expected a number, got " + j[i].dump());
         out[i] = j[i].get<float>();

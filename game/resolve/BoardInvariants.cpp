@@ -12,7 +12,12 @@ namespace {
 
 std::string At(const Square* cell) {
     if (!cell) return "(no cell)";
-    return "(" + std::to_string(cell->col) + ", " + std::to_string(cell->row) + ")";
+    std::string at = "(";  // appended: GCC 12 misreads "(" + std::to_string(...) as an overflow
+    at += std::to_string(cell->col);
+    at += ", ";
+    at += std::to_string(cell->row);
+    at += ")";
+    return at;
 }
 
 std::vector<const Item*> Pieces(const LevelManager& lm) {

@@ -151,13 +151,12 @@ TEST_F(Fixture, WaitUntilTestsAtOnceThenEveryFrame) {
 }
 
 TEST_F(Fixture, RoutinesResumeInTheOrderTheyBeganWaiting) {
-    for (int i = 0; i < 5; ++i)
-        rec->StartRoutine(WaitThen(&log, WaitFrame(), "r" + std::to_string(i)));
+    const char* names[] = {"r0", "r1", "r2", "r3", "r4"};
+    for (const char* n : names) rec->StartRoutine(WaitThen(&log, WaitFrame(), n));
     Step();
     const int first = IndexOf("r0");
     ASSERT_NE(first, -1);
-    for (int i = 1; i < 5; ++i)
-        EXPECT_EQ(IndexOf("r" + std::to_string(i)), first + i);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(IndexOf(names[i]), first + i);
 }
 
 TEST_F(Fixture, AWaitBegunDuringAPhaseDoesNotResumeInThatPhase) {
