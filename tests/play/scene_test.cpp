@@ -38,7 +38,7 @@ TEST_F(GameSceneTest, HoldsEveryObjectThePlayStatesLookUp) {
     for (const char* path : {"CanvasGlobal/MenuPlay", "CanvasGlobal/MenuPause", "CanvasGlobal/MenuFailed",
                              "CanvasGlobal/MenuComplete", "CanvasGlobal/PreFailed", "CanvasGlobal/GemsShop",
                              "CanvasGlobal/LiveShop", "CanvasGlobal/BoostShop", "CanvasGlobal/Rate",
-                             "Level/Canvas/PrePlay", "Level/NoMoreMatches", "LevelsMap"})
+                             "Level/Canvas/PrePlay", "Level/Canvas/NoMoreMatches", "LevelsMap"})
         EXPECT_NE(engine.Find(path), nullptr) << path;
     LevelManager* lm = LevelManager::THIS;
     ASSERT_NE(lm, nullptr);
