@@ -49,21 +49,23 @@ Transform::Matrix Transform::LocalMatrix() const {
     return m;
 }
 
+Transform::Matrix Transform::Matrix::Compose(const Matrix& q, const Matrix& m) {
+    Matrix r;
+    r.a = q.a * m.a + q.c * m.b;
+    r.b = q.b * m.a + q.d * m.b;
+    r.c = q.a * m.c + q.c * m.d;
+    r.d = q.b * m.c + q.d * m.d;
+    r.tx = q.a * m.tx + q.c * m.ty + q.tx;
+    r.ty = q.b * m.tx + q.d * m.ty + q.ty;
+    r.tz = q.tz + q.sz * m.tz;
+    r.sz = q.sz * m.sz;
+    return r;
+}
+
 Transform::Matrix Transform::LocalToWorld() const {
     Matrix m = LocalMatrix();
-    for (const Transform* p = parent_; p; p = p->parent_) {
-        const Matrix q = p->LocalMatrix();
-        Matrix r;
-        r.a = q.a * m.a + q.c * m.b;
-        r.b = q.b * m.a + q.d * m.b;
-        r.c = q.a * m.c + q.c * m.d;
-        r.d = q.b * m.c + q.d * m.d;
-        r.tx = q.a * m.tx + q.c * m.ty + q.tx;
-        r.ty = q.b * m.tx + q.d * m.ty + q.ty;
-        r.tz = q.tz + q.sz * m.tz;
-        r.sz = q.sz * m.sz;
-        m = r;
-    }
+    for (const Transform* p = parent_; p; p = p->parent_)
+        m = Matrix::Compose(p->LocalMatrix(), m);
     return m;
 }
 

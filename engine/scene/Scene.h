@@ -223,6 +223,8 @@ public:
         Vector3 Apply(Vector3 p) const {
             return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, tz + sz * p.z};
         }
+        /// The matrix of `local` placed inside `parent` (parent applied last).
+        static Matrix Compose(const Matrix& parent, const Matrix& local);
     };
     Matrix LocalToWorld() const;
 

@@ -14,16 +14,7 @@ using uidetail::Mul;
 namespace uidetail {
 
 Matrix Compose(const Matrix& q, const Matrix& m) {
-    Matrix r;
-    r.a = q.a * m.a + q.c * m.b;
-    r.b = q.b * m.a + q.d * m.b;
-    r.c = q.a * m.c + q.c * m.d;
-    r.d = q.b * m.c + q.d * m.d;
-    r.tx = q.a * m.tx + q.c * m.ty + q.tx;
-    r.ty = q.b * m.tx + q.d * m.ty + q.ty;
-    r.tz = q.tz + q.sz * m.tz;
-    r.sz = q.sz * m.sz;
-    return r;
+    return Matrix::Compose(q, m);
 }
 
 Matrix LocalMatrix(const Transform& t, Vector2 xy) {
