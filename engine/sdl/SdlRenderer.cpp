@@ -56,6 +56,14 @@ SDL_FPoint Turn(float x, float y, float degrees) {
     return {x * c + y * s, -x * s + y * c};
 }
 
+// The whole pixels of a box, each edge rounded on its own: renderers that cut a rectangle's
+// position and size to whole pixels separately would otherwise drop its last column or row, so
+// that two boxes sharing an edge did not meet.
+SDL_FRect PixelBox(float x0, float y0, float x1, float y1) {
+    const float l = std::round(x0), t = std::round(y0), rt = std::round(x1), b = std::round(y1);
+    return {l, t, rt - l, b - t};
+}
+
 std::optional<std::string> ReadBytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return std::nullopt;
@@ -125,6 +133,7 @@ struct SdlRenderer::Impl {
                                 SDL_Color outlineColor);
     void DrawSprite(const DrawCommand& c);
     void DrawFilled(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv);
+    void DrawUprightFill(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv, float a);
     void DrawLine(const DrawCommand& c);
     void DrawQuad(const DrawCommand& c);
     void DrawText(const DrawCommand& c);
@@ -302,6 +311,10 @@ void SdlRenderer::Impl::DrawSprite(const DrawCommand& c) {
 void SdlRenderer::Impl::DrawFilled(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv) {
     const float a = std::clamp(c.fillAmount, 0.0f, 1.0f);
     const float hw = c.size.x * 0.5f, hh = c.size.y * 0.5f;
+    if ((c.fillMethod == 1 || c.fillMethod == 2) && c.rotation == 0 && !c.flipX && !c.flipY) {
+        DrawUprightFill(c, texture, uv, a);
+        return;
+    }
     // Geometry is tinted through its vertices; the texture's own tint is cleared so no backend
     // applies it twice.
     const SDL_Color col = ToSdl(c.color);
@@ -371,6 +384,36 @@ void SdlRenderer::Impl::DrawFilled(const DrawCommand& c, SDL_Texture* texture, S
                        static_cast<int>(indices.size()));
 }
 
+// An upright horizontal or vertical fill is a rectangle, drawn as one on whole pixels, so that
+// its open end meets the pixels of the unfilled image exactly.
+void SdlRenderer::Impl::DrawUprightFill(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv, float a) {
+    // The part kept, as fractions of the box from its top-left corner.
+    float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+    if (c.fillMethod == 1 && c.fillOrigin == 0) u1 = a;
+    if (c.fillMethod == 1 && c.fillOrigin != 0) u0 = 1 - a;
+    if (c.fillMethod == 2 && c.fillOrigin == 0) v0 = 1 - a;  // from the bottom
+    if (c.fillMethod == 2 && c.fillOrigin != 0) v1 = a;
+    const float left = c.center.x - c.size.x * 0.5f, top = c.center.y - c.size.y * 0.5f;
+    const SDL_FRect dst = PixelBox(left + u0 * c.size.x, top + v0 * c.size.y, left + u1 * c.size.x,
+                                   top + v1 * c.size.y);
+    const SDL_Color col = ToSdl(c.color);
+    if (!texture) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, col.r, col.g, col.b, col.a);
+        SDL_RenderFillRectF(r, &dst);
+        return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    auto texel = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
+    const int sx0 = texel(uv.x + u0 * uv.w, tw), sx1 = texel(uv.x + u1 * uv.w, tw);
+    const int sy0 = texel(uv.y + v0 * uv.h, th), sy1 = texel(uv.y + v1 * uv.h, th);
+    const SDL_Rect src{sx0, sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
+    SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(texture, col.a);
+    SDL_RenderCopyF(r, texture, &src, &dst);
+}
+
 // ---- quads and lines ----
 
 void SdlRenderer::Impl::DrawQuad(const DrawCommand& c) {
@@ -384,7 +427,7 @@ void SdlRenderer::Impl::DrawQuad(const DrawCommand& c) {
     if (c.rotation == 0) {
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(r, col.r, col.g, col.b, col.a);
-        const SDL_FRect rect{c.center.x - hw, c.center.y - hh, c.size.x, c.size.y};
+        const SDL_FRect rect = PixelBox(c.center.x - hw, c.center.y - hh, c.center.x + hw, c.center.y + hh);
         SDL_RenderFillRectF(r, &rect);
         return;
     }

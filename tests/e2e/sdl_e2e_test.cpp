@@ -251,6 +251,35 @@ TEST_F(E2e, QuadsArePlainColourRectangles) {
     EXPECT_TRUE(LooksLike(*pic, 160 - 10, 300, kBackground));
 }
 
+// A bar and its cover filled from the right, on a box whose cover starts between two pixels:
+// the cover reaches the bar's last column, so none of the bar shows at its right end.
+TEST_F(E2e, AFillFromTheRightCoversTheBarsLastColumn) {
+    for (const float amount : {0.917f, 0.5f, 0.013f}) {
+        SCOPED_TRACE(amount);
+        overlay.clear();
+        DrawCommand bar;
+        bar.kind = DrawCommand::Kind::Quad;
+        bar.center = {160, 300};
+        bar.size = {300, 20};  // x 10 to 310
+        bar.color = {1, 1, 0, 1};
+        overlay.push_back(bar);
+        DrawCommand cover = bar;
+        cover.color = {0, 0, 0, 0.9f};
+        cover.fillMethod = 1;
+        cover.fillOrigin = 1;
+        cover.fillAmount = amount;
+        overlay.push_back(cover);
+        auto pic = Shoot("fill_edge");
+        ASSERT_TRUE(pic->ok());
+        auto yellow = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b < 100; };
+        EXPECT_EQ(pic->Count(309, 290, 310, 310, yellow), 0) << "the bar's last column is covered";
+        EXPECT_EQ(pic->Count(310, 290, 311, 310, [](Rgb c) { return !Near(c, kBackground); }), 0)
+            << "and the cover goes no further";
+        const int open = static_cast<int>(std::lround(300 * (1 - amount)));
+        EXPECT_NEAR(pic->Count(10, 300, 310, 301, yellow), open, 1) << "the bar shows where the cover is not";
+    }
+}
+
 // The ink of a text command: the bounding box of dark pixels inside the box.
 struct Ink {
     int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
