@@ -1,6 +1,9 @@
 // fernfizz-levels: the level designer's checker.
-//   fernfizz-levels check FILE...   exit 0 when every file loads; otherwise one line per
-//                                   problem, FILE:LINE: message, on standard error, exit 1
+//   fernfizz-levels check [--allow-warnings] FILE...
+//                                   one line per problem on standard error, FILE:LINE: message,
+//                                   or FILE:LINE: warning: message for what loads but is likely
+//                                   a mistake; exit 1 on any error, and on any warning unless
+//                                   --allow-warnings; otherwise exit 0
 //   fernfizz-levels dump FILE...    loads the files in order into one board controller, as
 //                                   the game loads level after level, and prints the level
 //                                   description after the last one as one JSON object
@@ -21,7 +24,7 @@
 namespace {
 
 int Usage() {
-    std::cerr << "usage: fernfizz-levels check FILE...\n"
+    std::cerr << "usage: fernfizz-levels check [--allow-warnings] FILE...\n"
                  "       fernfizz-levels dump FILE...\n";
     return 2;
 }
@@ -103,6 +106,13 @@ int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     const std::string command = argv[1];
     if (command != "check" && command != "dump") return Usage();
+    int first = 2;
+    bool allowWarnings = false;
+    if (command == "check" && std::string(argv[first]) == "--allow-warnings") {
+        allowWarnings = true;
+        ++first;
+    }
+    if (first >= argc) return Usage();
 
     fern::Engine engine;
     engine.prefs.OpenInMemory();  // a checker never touches the player's store
@@ -112,19 +122,23 @@ int main(int argc, char** argv) {
     LoadCatalogue(engine, *store);
     auto* lm = engine.CreateObject("LevelManager")->AddComponent<fizz::LevelManager>();
 
-    bool failed = false;
-    for (int i = 2; i < argc; ++i) {
+    bool failed = false, warned = false;
+    for (int i = first; i < argc; ++i) {
         const std::string path = argv[i];
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            std::cerr << path << ": cannot be read\n";
+            std::cerr << fern::Escaped(path) << ": cannot be read\n";
             failed = true;
             continue;
         }
         std::ostringstream text;
         text << in.rdbuf();
         lm->levelLoaded = false;
-        auto r = lm->LoadLevelText(text.str(), path);
+        std::vector<std::string> warnings;
+        auto r = lm->LoadLevelText(text.str(), path, command == "check" ? &warnings : nullptr);
+        for (const std::string& w : warnings)
+            std::cerr << w << "\n";
+        warned = warned || !warnings.empty();
         if (!r.ok()) {
             std::cerr << r.error().message << "\n";
             failed = true;
@@ -149,5 +163,5 @@ int main(int argc, char** argv) {
         }
         std::cout << "}\n";
     }
-    return failed ? 1 : 0;
+    return failed || (warned && !allowWarnings) ? 1 : 0;
 }

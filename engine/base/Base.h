@@ -9,13 +9,34 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace fern {
+
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+/// Where a call was written. clang 14 with libstdc++ 12 has no std::source_location; its
+/// builtins give the two facts Check reports.
+struct SourceLocation {
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            unsigned line = __builtin_LINE()) noexcept {
+        return {file, line};
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr unsigned line() const noexcept { return line_; }
+    const char* file_ = "";
+    unsigned line_ = 0;
+};
+#endif
 
 /// A failure caused by outside input: the message names the file, line or object.
 struct Error {
@@ -67,13 +88,17 @@ inline Result<void> Ok() {
 /// Stops the program with a message when an internal invariant is broken.
 /// Active in every build type: these are programming errors, never outside input.
 inline void Check(bool condition, const char* what,
-                  std::source_location where = std::source_location::current()) {
+                  SourceLocation where = SourceLocation::current()) {
     if (!condition) {
         std::fprintf(stderr, "%s:%u: invariant broken: %s\n", where.file_name(),
                      static_cast<unsigned>(where.line()), what);
         std::abort();
     }
 }
+
+/// `text` with its control characters, NUL and DEL written as escapes (\n, \r, \t, \xNN), so
+/// that outside input quoted in a message stays on one visible line.
+std::string Escaped(std::string_view text);
 
 enum class LogLevel { Info, Warning, Error };
 

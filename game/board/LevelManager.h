@@ -95,11 +95,16 @@ public:
     fern::Result<void> LoadDataFromLocal(int currentLevel);
     /// Reads one level file into the description. An error names `source` (default
     /// "Levels/<currentLevel>"), the line and the problem, as "source:line: problem"; the
-    /// lines before it keep their effect and levelLoaded stays false.
-    fern::Result<void> ProcessGameDataFromString(const std::string& mapText, std::string_view source = {});
+    /// lines before it keep their effect and levelLoaded stays false. Every number must lie
+    /// in its range, and the board must have three touching cells that hold pieces.
+    /// `warnings`, when given, receives "source:line: warning: problem" for what loads but is
+    /// likely a mistake: grid rows or pieces missing, no grid, cell codes of no known kind.
+    fern::Result<void> ProcessGameDataFromString(const std::string& mapText, std::string_view source = {},
+                                                 std::vector<std::string>* warnings = nullptr);
     /// ProcessGameDataFromString followed, on success, by the count of goal entries: what a
     /// level load does once the text is in hand.
-    fern::Result<void> LoadLevelText(const std::string& mapText, std::string_view source = {});
+    fern::Result<void> LoadLevelText(const std::string& mapText, std::string_view source = {},
+                                     std::vector<std::string>* warnings = nullptr);
 
     // ---- grid queries ----
     /// The cell at (col, row): `safe` clamps to the board, otherwise null off the board.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "game/board/LevelManager.h"
 
@@ -72,8 +73,9 @@ bool ProgressBarScript::IsFull() {
 
 float ProgressBarScript::MarkerX(int threshold, int star3) {
     if (star3 <= 0) return kHalfWidth;
-    // The whole percent, as the markers have always been placed.
-    const int percent = threshold * 100 / star3;
+    // The whole percent, as the markers have always been placed; 64 bits hold any threshold's
+    // hundredfold.
+    const std::int64_t percent = static_cast<std::int64_t>(threshold) * 100 / star3;
     return static_cast<float>(percent) * (2 * kHalfWidth) / 100.0f - kHalfWidth;
 }
 

@@ -2,6 +2,7 @@
 // counts, values kept from the level before, and errors with their line numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,8 +150,8 @@ TEST_F(LevelLoader, ListsAndValuesAcceptSignsAndSpaces) {
         EXPECT_EQ(lm->limitType, c.kind);
         EXPECT_EQ(lm->Limit, c.amount);
     }
-    MustLoad("CAGE   -3  \nCOLOR LIMIT \t5\t\n");
-    EXPECT_EQ(lm->cageHP, -3);
+    MustLoad("CAGE   +3  \nCOLOR LIMIT \t5\t\n");
+    EXPECT_EQ(lm->cageHP, 3);
     EXPECT_EQ(lm->colorLimit, 5);
 }
 
@@ -280,7 +281,7 @@ TEST_F(LevelLoader, ErrorsNameTheSourceTheLineAndTheProblem) {
         {"BOMBS 3\n", 1, "BOMBS needs 2 values"},
         {"CAGE 1.5\n", 1, "'1.5' is not a decimal integer"},
         {"LIMIT 0/ /3\n", 1, "LIMIT: '' is not a decimal integer"},
-        {"COLOR LIMIT 99999999999\n", 1, "is not a decimal integer"},
+        {"COLOR LIMIT 99999999999\n", 1, "COLOR LIMIT 99999999999 must be 1 to 6"},
         {"SIZE 2/2\n11 1\n", 2, "grid piece '1' must start with two digits"},
         {"SIZE 2/2\n11 x1\n", 2, "grid piece 'x1'"},
         {"SIZE 2/2\r\n11 11\r\n\r\n11 11\r\n", 3, "grid piece '\\r'"},
@@ -292,6 +293,14 @@ TEST_F(LevelLoader, ErrorsNameTheSourceTheLineAndTheProblem) {
         {"LIMIT 2/10\n", 1, "neither 0 (moves) nor 1 (time)"},
         {"COLOR LIMIT 7\n", 1, "must be 1 to 6"},
         {"GETSTARS 0\n", 1, "not a star count"},
+        {"CAGE -3\n", 1, "CAGE strength -3 must be 1 to 10000"},
+        {"LIMIT 1/0\n", 1, "LIMIT seconds 0 must be 1 to 9999"},
+        {"LIMIT 0/10000\n", 1, "LIMIT moves 10000 must be 1 to 9999"},
+        {"STARS 1/2/10000001\n", 1, "STARS score 10000001 must be 1 to 10000000"},
+        {"MODE 2\nCOLLECT COUNT 0\n", 2, "COLLECT COUNT amount 0 must be 1 to 10000"},
+        {"MODE 3\nCOLLECT COUNT 1/1/1/1/1/1/1\n", 2, "more than 6 amounts"},
+        {"BOMBS 10001/5\n", 1, "BOMBS count 10001 must be 0 to 10000"},
+        {"BOMBS 2/99999999999999999999999\n", 1, "BOMBS timer 99999999999999999999999 must be 1 to 9999"},
         {"MODE 1\nCOLLECT COUNT 1\nCOLLECT ITEMS 4\n", 3, "kind 4 is not in the catalogue of 4"},
         {"MODE 2\nCOLLECT ITEMS 6\n", 2, "colour 6 is not 0 to 5"},
         {"MODE 2\nCOLLECT ITEMS 0/1/2/3/4/5/0\n", 2, "more than 6 colours"},
@@ -304,6 +313,35 @@ TEST_F(LevelLoader, ErrorsNameTheSourceTheLineAndTheProblem) {
         EXPECT_EQ(msg.rfind("test.txt:" + std::to_string(c.line) + ": ", 0), 0u) << msg;
         EXPECT_NE(msg.find(c.problem), std::string::npos) << msg;
         EXPECT_FALSE(lm->levelLoaded);
+    }
+}
+
+TEST_F(LevelLoader, ABoardWithNoRoomForAChainIsRefusedAtItsSizeLine) {
+    struct Case {
+        const char* grid;
+        bool loads;
+    };
+    // Cells touch side or corner; a breakable block will make room, an unbreakable one never.
+    const Case cases[] = {
+        {"11 11\n", false},
+        {"11\n00\n11\n00\n11\n11\n", false},
+        {"11 17 11\n", false},
+        {"03 11 00\n00 00 11\n", false},
+        {"11 17 11\n00 11 00\n", true},
+        {"11 14 11\n", true},
+        {"13 18\n00 20\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid);
+        std::string grid = c.grid;
+        const int rows = static_cast<int>(std::count(grid.begin(), grid.end(), '\n'));
+        const int cols = static_cast<int>(grid.find('\n') + 1) / 3;
+        auto r = Load("MODE 0\nSIZE " + std::to_string(cols) + "/" + std::to_string(rows) + "\n" + grid);
+        EXPECT_EQ(r.ok(), c.loads);
+        if (!r.ok()) {
+            EXPECT_EQ(r.error().message,
+                      "test.txt:2: no three touching cells of the board can hold pieces, so no chain can ever be drawn");
+        }
     }
 }
 

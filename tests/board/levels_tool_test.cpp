@@ -114,6 +114,65 @@ TEST_F(LevelsTool, CheckReportsEachBadFileWithItsLine) {
     EXPECT_EQ(Tool("lint", {good}).exitCode, 2);
 }
 
+TEST_F(LevelsTool, CheckWarnsAboutMissingGridPartsAndUnknownCellCodes) {
+    const std::string partial = Write("partial.txt",
+                                      "MODE 3\n"
+                                      "SIZE 3/4\n"
+                                      "11 31 19\n"
+                                      "20 05\n"
+                                      "   \n");
+    const std::string gridless = Write("gridless.txt", "MODE 0\nSTARS 1/2/3\n");
+    const std::string fine = Write("fine.txt", "MODE 0\nSIZE 3/1\n11 11 11\n");
+    const std::string want =
+        partial + ":3: warning: cell code 31 in column 2: block digit 3 is no known cell kind; it is built as a plain cell\n" +
+        partial + ":3: warning: cell code 19 in column 3: obstacle digit 9 is no known obstacle; nothing is put on the cell\n" +
+        partial + ":4: warning: cell code 05 in column 2: a gap (block digit 0) takes no obstacle; digit 5 is ignored\n" +
+        partial + ":4: warning: grid row 2 has 2 of the 3 columns of SIZE; the rest are plain cells\n" +
+        partial + ":5: warning: grid row 3 has 0 of the 3 columns of SIZE; the rest are plain cells\n" +
+        partial + ":2: warning: SIZE asks for 4 rows but the grid has 3; the rest are plain cells\n" +
+        gridless + ":1: warning: no SIZE line and no grid; the board of the level loaded before is used\n";
+    ToolRun r = Tool("check", {partial, gridless, fine});
+    EXPECT_EQ(r.exitCode, 1) << "a warning fails the check";
+    EXPECT_EQ(r.err, want);
+    r = Tool("check --allow-warnings", {partial, gridless, fine});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, want);
+
+    const std::string noRows = Write("norows.txt", "SIZE 2/2\n");
+    EXPECT_EQ(Tool("check", {noRows}).err, noRows + ":1: warning: no grid rows follow SIZE; every cell is a plain cell\n");
+    const std::string gap = Write("gap.txt", "MODE 4\nSIZE 4/1\n03 11 11 11\n");
+    EXPECT_EQ(Tool("check", {gap}).err,
+              gap + ":3: warning: cell code 03 in column 1: a gap (block digit 0) takes no obstacle; digit 3 is "
+                    "ignored, yet counted as a cage to break\n");
+    // Errors still stop the file and fail the check whatever the option says.
+    const std::string bad = Write("bad.txt", "SIZE 2/1\n11 x1\n");
+    EXPECT_EQ(Tool("check --allow-warnings", {bad}).exitCode, 1);
+}
+
+TEST_F(LevelsTool, CheckRefusesNumbersTheGameCannotHoldWithTheirLines) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    // Each would make the game overflow an integer: the star bar (score times 100), the moves
+    // counted down, the goal sum, the bombs still to place and a timed bomb's count.
+    const Case cases[] = {
+        {"STARS 21474837/2/3", "STARS score 21474837 must be 1 to 10000000"},
+        {"LIMIT 0/-2147483648", "LIMIT moves -2147483648 must be 1 to 9999"},
+        {"COLLECT COUNT 2147483647/1", "COLLECT COUNT amount 2147483647 must be 1 to 10000"},
+        {"BOMBS -2147483648/3", "BOMBS count -2147483648 must be 0 to 10000"},
+        {"BOMBS 1/-2147483648", "BOMBS timer -2147483648 must be 1 to 9999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string file = Write("overflow.txt", std::string("MODE 5\nSIZE 3/3\nLIMIT 0/20\nCOLOR LIMIT 4\n") +
+                                                           c.line + "\n11 11 11\n11 11 11\n11 11 11\n");
+        ToolRun r = Tool("check", {file});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, file + ":5: " + c.message + "\n");
+    }
+}
+
 TEST_F(LevelsTool, DumpShowsTheDescriptionWithExactlyItsKeys) {
     const auto j = Dump({Write("items.txt", kItems)});
     std::vector<std::string> keys;
@@ -223,8 +282,9 @@ TEST_F(LevelsTool, TheShippedLevelsCoverEveryGoalLimitDigitAndSize) {
     }
     EXPECT_EQ(goals.size(), 6u);
     EXPECT_EQ(limits.size(), 2u);
-    EXPECT_EQ(blocks, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(obstacles, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // Every digit that stands for a cell kind or an obstacle; the others only draw a warning.
+    EXPECT_EQ(blocks, (std::set<int>{0, 1, 2, 6}));
+    EXPECT_EQ(obstacles, (std::set<int>{0, 1, 3, 4, 5, 7, 8}));
     EXPECT_TRUE(sides.count(6) && sides.count(9));
     EXPECT_TRUE(gapsOfSeveralShapes);
 }

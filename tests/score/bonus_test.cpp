@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "game/play/ProgressBarScript.h"
 #include "game/progress/PrefKeys.h"
 #include "game/resolve/Flower.h"
@@ -24,10 +26,12 @@ protected:
         level->SetActive(true);
     }
 
+    /// A level with `amount` moves or seconds left; 0 is a level whose limit is used up.
     void BuildLevel(LIMIT limit, int amount) {
         Build(LevelText({"11 11 11 11 11", "11 11 11 11 11", "11 11 11 11 11", "11 11 11 11 11"}, limit,
-                        amount),
+                        std::max(amount, 1)),
               {});
+        lm->Limit = amount;
     }
 
     /// Enters PreWinAnimations and runs until Win, counting the flowers that set off.
