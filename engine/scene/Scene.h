@@ -396,6 +396,8 @@ public:
     void StopAllRoutines();
     /// Live routines of this component.
     std::size_t RoutineCount() const;
+    /// True once Start has run (in the Update phase of the first frame after creation).
+    bool started() const { return started_; }
 
     /// The registered class of this component (fields and bindable methods), or null.
     const ClassInfo* classInfo() const { return classInfo_; }

@@ -221,7 +221,13 @@ public:
     fern::Routine FindMatchDelay();
     /// True when no piece is still playing its destruction.
     bool IsAllDestoyFinished();
-    /// The board offers no chain: banner, RegenLevel for 1 s, then ReGenLevel.
+    /// Reshuffles since the last move or the last chain the hint finder found.
+    int reshufflesInARow = 0;
+    /// A board whose reshuffles keep giving no chain the hint finder knows is left as it is
+    /// after this many, so that the player can go on (a boost, a chain of another shape).
+    static constexpr int kMaxReshufflesInARow = 10;
+    /// The board offers no chain: banner, RegenLevel for 1 s, then ReGenLevel; nothing once
+    /// kMaxReshufflesInARow reshuffles in a row have found none.
     void NoMatches();
     /// Replaces every piece but ingredients and returns to Playing.
     void ReGenLevel();

@@ -39,6 +39,12 @@ namespace {
 bool IsCage(const Square* s) {
     return s && s->type == SquareTypes::WIREBLOCK;
 }
+
+bool AllPiecesStarted(const LevelManager& lm) {
+    for (const Item* piece : lm.GetItems())
+        if (!piece->started()) return false;
+    return true;
+}
 }  // namespace
 
 TipsManager::~TipsManager() {
@@ -124,10 +130,12 @@ bool TipsManager::FindCombine() {
                 for (int shape = 1; shape <= 22; ++shape)
                     if (TryShape(*origin, shape, color)) {
                         lastShape = shape;
+                        lm->reshufflesInARow = 0;
                         return true;
                     }
                 if (TryCrossShape(*origin, color)) {
                     lastShape = 23;
+                    lm->reshufflesInARow = 0;
                     return true;
                 }
             }
@@ -144,6 +152,11 @@ fern::Routine TipsManager::CheckPossibleCombines() {
     gotTip = false;
     co_await fern::WaitUntil(
         [] { return LevelManager::THIS && LevelManager::THIS->gameStatus() == GameState::Playing; });
+    // Pieces made in this frame (a reshuffle that just ended) choose their colours when they
+    // start, in the next frame: scanning them now would judge a board nobody sees.
+    for (int frames = 0; frames < 3 && LevelManager::THIS && !AllPiecesStarted(*LevelManager::THIS); ++frames)
+        co_await fern::WaitFrame();
+    if (!LevelManager::THIS) co_return;
     if (LevelManager::THIS->DragBlocked()) {
         co_await fern::WaitFrame();
         if (LevelManager::THIS && !LevelManager::THIS->DragBlocked()) StartSearch();

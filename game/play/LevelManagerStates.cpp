@@ -158,6 +158,7 @@ void LevelManager::PrepareGame() {
     Score = 0;
     stars = 0;
     moveID = 0;
+    reshufflesInARow = 0;
     selectedColor = -1;
     highlightedItems.clear();
     if (ProgressBarScript* bar = ProgressBarScript::Instance) bar->ResetBar();

@@ -12,6 +12,7 @@ namespace fizz {
 
 fern::Routine LevelManager::FallingDown() {
     extraCageAddItem = 0;
+    reshufflesInARow = 0;
     int combo = 0;
     bool nearEmptySquareDetected = false;
     const std::size_t piecesAtStart = GetItems().size();
@@ -116,6 +117,14 @@ void LevelManager::NoMatches() {
 
 fern::Routine LevelManager::NoMatchesCor() {
     if (GameStatus != GameState::Playing) co_return;
+    if (reshufflesInARow >= kMaxReshufflesInARow) {
+        if (reshufflesInARow == kMaxReshufflesInARow)
+            engine().log.Warning("no chain found after " + std::to_string(kMaxReshufflesInARow) +
+                                 " reshuffles in a row; the board stays as it is");
+        reshufflesInARow = kMaxReshufflesInARow + 1;
+        co_return;
+    }
+    ++reshufflesInARow;
     if (SoundBase* sound = SoundBase::Instance) sound->PlaySound(sound->noMatch);
     if (fern::GameObject* canvas = engine().Find("Level/Canvas"))
         if (fern::Transform* banner = canvas->transform()->Find("NoMoreMatches"))
