@@ -453,6 +453,7 @@ void Engine::Frame(double realDt) {
 
     // 1. input
     input.BeginFrame();
+    graphics.NoticeScreenChange();
     // By index and by copy: a hook may create a module that adds hooks (reallocating the list).
     for (std::size_t i = 0; i < frameStartHooks.size(); ++i) {
         auto hook = frameStartHooks[i];

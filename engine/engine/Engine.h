@@ -6,7 +6,8 @@
 // Depends on: every other engine module.
 //
 // One Frame(realDt):
-//   1. input: queued events become this frame's pointer and key state; HTTP results arrive;
+//   1. input: queued events become this frame's pointer and key state; a new screen size
+//      raises graphics.screenChanged; HTTP results arrive;
 //   2. fixed steps: while a whole fixed step (Time::fixedDeltaTime of game time) is due:
 //      every FixedUpdate, then routines waiting for a fixed step, then the physics step;
 //   3. every Update, then routines waiting for a frame, for seconds or for a condition;

@@ -26,6 +26,19 @@ int SortingLayers::Order(std::string_view name) const {
     return 0;
 }
 
+Rect GameArea(const Screen& screen, const ScreenLayout& layout) {
+    const auto w = static_cast<float>(std::max(screen.width, 0)), h = static_cast<float>(std::max(screen.height, 0));
+    if (layout.widestAspect <= 0 || w <= h * layout.widestAspect) return {0, 0, w, h};
+    const float column = std::round(h * layout.widestAspect);
+    return {std::round((w - column) * 0.5f), 0, column, h};
+}
+
+void Graphics::NoticeScreenChange() {
+    if (screen == seen_) return;
+    seen_ = screen;
+    screenChanged.Emit();
+}
+
 // ---- Renderer ----
 
 void Renderer::OnEnable() {
@@ -291,13 +304,24 @@ void ParticleSystem::Register(TypeRegistry& types) {
 
 // ---- Camera ----
 
+Rect Camera::PixelViewport() const {
+    const Rect area = engine().graphics.GameArea();
+    const float w = viewport.width * area.width, h = viewport.height * area.height;
+    return {area.x + viewport.x * area.width, area.y + (1 - viewport.y) * area.height - h, w, h};
+}
+
+float Camera::aspect() const {
+    const Rect r = PixelViewport();
+    return r.height > 0 ? r.width / r.height : 1.0f;
+}
+
 Renderer::View Camera::MakeView() const {
-    const Screen& s = engine().graphics.screen;
+    const Rect r = PixelViewport();
     Renderer::View v;
     const Vector3 p = transform()->position();
     v.cameraPos = {p.x, p.y};
-    v.unitsToPixels = orthographicSize > 0 ? static_cast<float>(s.height) / (2.0f * orthographicSize) : 1.0f;
-    v.screenCenter = {static_cast<float>(s.width) * 0.5f, static_cast<float>(s.height) * 0.5f};
+    v.unitsToPixels = orthographicSize > 0 && r.height > 0 ? r.height / (2.0f * orthographicSize) : 1.0f;
+    v.screenCenter = r.center();
     return v;
 }
 

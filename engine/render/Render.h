@@ -9,6 +9,17 @@
 // order, then depth (larger z first: the camera looks towards +z), then creation order; then
 // screen-space canvases by their sorting order. Screen coordinates in commands are pixels
 // with the origin at the top-left, y growing downwards.
+//
+// Any window shape. The game is portrait; a window of any shape shows it in the game area:
+// the whole window, or, when the window is wider than ScreenLayout::widestAspect, a centred
+// column of the window's full height and that shape, with the camera's background (the garden)
+// on both sides. Screen canvases lay themselves out in the game area and scale with its short
+// side (engine/ui); a camera maps its view into the game area (or the part of it its viewport
+// names), so orthographicSize is half the visible height there and its aspect() is the game
+// area's. Scenes made this way — the board, the map, every popup — fit every window shape
+// without code of their own. A change of screen size (a resize, a switch to fullscreen, a move
+// to a display of another pixel density) raises Graphics::screenChanged in the next frame's
+// input phase, so cameras fitted to content can fit it again.
 #pragma once
 
 #include <memory>
@@ -16,6 +27,7 @@
 #include <vector>
 
 #include "engine/base/Math.h"
+#include "engine/core/Signal.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Scene.h"
 
@@ -33,12 +45,25 @@ struct Sprite {
 };
 using SpriteRef = const Sprite*;
 
-/// The output surface: its size in pixels. Set by the backend (or the runner).
+/// The output surface: its size in pixels (the drawable size, high-DPI included). Set by the
+/// backend (or the runner).
 struct Screen {
     int width = 540;
     int height = 960;
     float dpiScale = 1;  ///< physical pixels per logical pixel
+    constexpr bool operator==(const Screen&) const = default;
 };
+
+/// Where the portrait game sits in a window of any shape.
+struct ScreenLayout {
+    /// The widest shape (width / height) of the game area; a wider window shows the game area
+    /// centred at full height. 0: the game area is always the whole window.
+    float widestAspect = 0.75f;
+};
+
+/// The game area of a screen in pixels (top-left origin, y down): the whole screen, or a
+/// centred full-height column of the layout's widest shape.
+Rect GameArea(const Screen& screen, const ScreenLayout& layout);
 
 /// One thing for the backend to draw.
 struct DrawCommand {
@@ -212,6 +237,15 @@ public:
     float orthographicSize = 5;  ///< half the view height in world units
     Color backgroundColor{0.2f, 0.3f, 0.2f, 1};
     int depth = 0;
+    /// The part of the game area the view is mapped into, in fractions of it (x, y of the
+    /// lower-left corner, width, height): the camera's position shows at its centre and
+    /// orthographicSize is half its height. It may reach past the game area. Not a clip: the
+    /// world is drawn over the whole window.
+    Rect viewport{0, 0, 1, 1};
+    /// Width over height of the viewport in pixels (of the game area with the full viewport).
+    float aspect() const;
+    /// The viewport in screen pixels (top-left origin, y down).
+    Rect PixelViewport() const;
     /// Screen pixel (bottom-left origin, as Input reports it) to world point at z 0.
     Vector3 ScreenToWorldPoint(Vector2 screen) const;
     /// World point to screen pixel (bottom-left origin).
@@ -226,13 +260,21 @@ public:
 /// Turns the scene into draw commands each frame. One per engine; created by Graphics::Attach.
 class Graphics {
 public:
+    /// The window's drawable size. Backends write it; a change raises screenChanged.
     Screen screen;
+    ScreenLayout layout;
+    /// Raised in the input phase of the first frame that sees a new screen size.
+    Signal<> screenChanged;
     SortingLayers sortingLayers;
     /// The backend; null draws nothing (headless).
     IRenderer* renderer = nullptr;
     /// Extra command producers run after the world (the interface canvases).
     std::vector<std::function<void(std::vector<DrawCommand>&)>> overlays;
 
+    /// The game area of the current screen (see GameArea).
+    Rect GameArea() const { return fern::GameArea(screen, layout); }
+    /// Raises screenChanged when the screen differs from the one last seen (phase 1 of the frame).
+    void NoticeScreenChange();
     /// Builds this frame's command list (without drawing it).
     std::vector<DrawCommand> BuildFrame() const;
     /// Builds and sends the frame to the backend.
@@ -246,6 +288,7 @@ public:
 private:
     Engine& engine_;
     std::vector<Renderer*> live_;
+    Screen seen_;
 };
 
 // Field codec for sprite references: "sprites/pieces/item_0" or null.

@@ -5,9 +5,12 @@
 // What it does not do: no pixels, fonts or text shaping (the backend does those); no masks.
 // Depends on: engine/render, engine/scene, engine/engine (modules, input, frame hooks).
 //
-// Coordinates. A screen canvas covers the window: its canvas units are screen pixels divided by
-// the canvas scale factor, and its "world" space is screen pixels with a bottom-left origin (as
-// Input reports them). A world canvas lives at its object's transform; its world space is the
+// Coordinates. A screen canvas covers the game area (the whole window, or the centred portrait
+// column of a wide window: see engine/render): its canvas units are screen pixels divided by the
+// canvas scale factor, and its "world" space is screen pixels of the window with a bottom-left
+// origin (as Input reports them). Fitted to the width (matchWidthOrHeight 0, the default) a
+// canvas scales with the game area's short side, so a popup or panel made for 540x960 keeps its
+// proportions and stays whole in a window of any shape. A world canvas lives at its object's transform; its world space is the
 // game world. A RectTransform places its object inside the parent's rectangle; the layout writes
 // the result into the Transform's local x and y, so Transform world positions of interface
 // objects mean canvas-world points. Moving the Transform of such an object (a tween, SetPosition)
@@ -86,8 +89,8 @@ public:
     /// Pointer hits reach this canvas's graphics (the game switches it off to block a screen).
     bool raycasterEnabled = true;
 
-    /// Screen pixels per canvas unit for a window of this size.
-    float ComputeScaleFactor(const Screen& screen) const;
+    /// Screen pixels per canvas unit for a game area of this size in pixels.
+    float ComputeScaleFactor(Vector2 area) const;
     /// Size of the canvas rectangle in canvas units (world canvases: their RectTransform size,
     /// or referenceResolution without one).
     Vector2 size() const;

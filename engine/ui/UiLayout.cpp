@@ -53,13 +53,15 @@ UiPlacement CanvasPlacement(const Canvas& canvas) {
     UiPlacement p;
     p.canvas = &canvas;
     if (canvas.renderMode == RenderMode::ScreenSpaceOverlay) {
-        const Screen& s = canvas.engine().graphics.screen;
-        const float sf = canvas.ComputeScaleFactor(s);
-        const Vector2 size{static_cast<float>(s.width) / sf, static_cast<float>(s.height) / sf};
+        const Graphics& g = canvas.engine().graphics;
+        const Rect area = g.GameArea();
+        const float sf = canvas.ComputeScaleFactor({area.width, area.height});
+        const Vector2 size{area.width / sf, area.height / sf};
         p.rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
         p.world.a = p.world.d = sf;
-        p.world.tx = static_cast<float>(s.width) * 0.5f;
-        p.world.ty = static_cast<float>(s.height) * 0.5f;
+        // Canvas-world space has its origin at the bottom-left of the window.
+        p.world.tx = area.x + area.width * 0.5f;
+        p.world.ty = static_cast<float>(g.screen.height) - (area.y + area.height * 0.5f);
         return p;
     }
     const RectTransform* rt = canvas.GetComponent<RectTransform>();
@@ -146,12 +148,11 @@ UiPlacement ResolvePlacement(const GameObject& object) {
 
 // ---- Canvas ----
 
-float Canvas::ComputeScaleFactor(const Screen& screen) const {
+float Canvas::ComputeScaleFactor(Vector2 area) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1;
-    if (screen.width <= 0 || screen.height <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0)
-        return 1;
-    const float logWidth = std::log2(static_cast<float>(screen.width) / referenceResolution.x);
-    const float logHeight = std::log2(static_cast<float>(screen.height) / referenceResolution.y);
+    if (area.x <= 0 || area.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    const float logWidth = std::log2(area.x / referenceResolution.x);
+    const float logHeight = std::log2(area.y / referenceResolution.y);
     return std::exp2(Mathf::Lerp(logWidth, logHeight, matchWidthOrHeight));
 }
 

@@ -1,5 +1,9 @@
 #include "game/board/DevelopmentLevel.h"
 
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
 #include "game/board/LevelManager.h"
 
 namespace fizz {
@@ -29,6 +33,25 @@ fern::Result<void> OpenLevelForDevelopment(fern::Engine& engine, int level) {
     lm->gameStatus(GameState::WaitForPopup);
     if (!lm->GetSquare(0, 0)) lm->InitLevel();
     return fern::Ok();
+}
+
+std::vector<int> LevelNumbers(const fern::Resources& resources) {
+    std::vector<int> out;
+    for (const auto& root : resources.roots)
+        for (const char* folder : {"Levels", "levels"}) {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec)) {
+                const std::string stem = entry.path().stem().string();
+                int n = 0;
+                const auto [end, err] = std::from_chars(stem.data(), stem.data() + stem.size(), n);
+                if (err == std::errc() && end == stem.data() + stem.size() && n > 0 &&
+                    entry.path().extension() == ".txt")
+                    out.push_back(n);
+            }
+        }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 }  // namespace fizz

@@ -4,6 +4,8 @@
 // Depends on: the engine, game/board/LevelManager.
 #pragma once
 
+#include <vector>
+
 #include "engine/engine/Engine.h"
 
 namespace fizz {
@@ -12,5 +14,8 @@ namespace fizz {
 /// board as a level start does. The error names the level file and its problem. Call before
 /// the first frame; the board slides in over the next second.
 fern::Result<void> OpenLevelForDevelopment(fern::Engine& engine, int level);
+
+/// The numbers of the level files ("Levels/<n>") in the asset folders, ascending.
+std::vector<int> LevelNumbers(const fern::Resources& resources);
 
 }  // namespace fizz

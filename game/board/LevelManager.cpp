@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/anim/Animation.h"
+#include "engine/ui/UI.h"
 #include "game/board/GameFieldAnim.h"
 #include "game/board/Square.h"
 #include "game/match/Item.h"
@@ -18,11 +20,20 @@ LevelManager::~LevelManager() {
     // The engine may tear objects down without OnDestroy; never leave the handles dangling.
     if (THIS == this) THIS = nullptr;
     if (Instance == this) Instance = nullptr;
+    if (screenToken_) engine().graphics.screenChanged.Disconnect(screenToken_);
 }
 
 void LevelManager::Awake() {
     THIS = this;
     Instance = this;
+    // A resized window, or one switched to fullscreen, shows the map or the board fitted anew.
+    screenToken_ = engine().graphics.screenChanged.Connect([this] {
+        if (GameStatus == GameState::Map) {
+            SetupMapCamera();
+        } else {
+            SetupGameCamera();
+        }
+    });
 }
 
 // ---- grid queries ----
@@ -207,6 +218,7 @@ void LevelManager::GenerateLevel() {
             chessColor = !chessColor;
         }
     }
+    SetupGameCamera();
     AnimateField(fieldPos);
 }
 
@@ -469,17 +481,76 @@ void LevelManager::AnimateField(fern::Vector3 pos) {
     player->Play("appear");
 }
 
+fern::Rect LevelManager::BoardWorldBounds() const {
+    // Where GenerateLevel puts GameField, and how far the frame reaches past the outer cells'
+    // centres: its edge pieces sit 0.83 out and are as thick as the edge image at scale 2.
+    const float offset = target == Target::COLLECT ? 0.3f : 0.0f;
+    const fern::Vector2 rest{-static_cast<float>(maxCols) * 1.6f * 0.5f + 0.8f,
+                             static_cast<float>(maxRows) / 1.4f + offset};
+    const float reach = 0.83f + (outline1 ? outline1->size.x : 0.1f);
+    const fern::Vector2 first = rest + firstSquarePosition;
+    const fern::Vector2 low{first.x - reach, first.y - static_cast<float>(maxRows - 1) * squareHeight - reach};
+    const fern::Vector2 high{first.x + static_cast<float>(maxCols - 1) * squareWidth + reach, first.y + reach};
+    fern::Transform::Matrix m;
+    if (GameField)
+        if (const fern::Transform* parent = GameField->transform()->parent()) m = parent->LocalToWorld();
+    const fern::Vector3 a = m.Apply(fern::Vector3(low.x, low.y, 0)), b = m.Apply(fern::Vector3(high.x, high.y, 0));
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+namespace {
+
+// The screen rectangle of an interface object in pixels with a top-left origin; none when the
+// object is not on a screen canvas.
+std::optional<fern::Rect> PanelRect(const fern::GameObject* panel, float screenHeight) {
+    if (!panel) return std::nullopt;
+    const auto* rt = panel->GetComponent<fern::RectTransform>();
+    if (!rt) return std::nullopt;
+    const fern::Rect r = rt->GetScreenRect();
+    return fern::Rect{r.x, screenHeight - r.y - r.height, r.width, r.height};
+}
+
+}  // namespace
+
+void LevelManager::SetupMapCamera() {
+    fern::Camera* cam = fern::Camera::main(engine());
+    if (!cam) return;
+    cam->viewport = {0, 0, 1, 1};
+    const float aspect = std::round(100.0f / cam->aspect()) / 100.0f;
+    cam->orthographicSize = aspect * 18.0f / 1.78f;
+    const fern::Vector3 p = cam->transform()->position();
+    cam->transform()->SetPosition(fern::Vector3(0, p.y, p.z));
+}
+
 void LevelManager::SetupGameCamera() {
     fern::Camera* cam = fern::Camera::main(engine());
     if (!cam) return;
-    const auto& screen = engine().graphics.screen;
-    if (screen.width <= 0) return;
-    const float aspect =
-        std::round(static_cast<float>(screen.height) / static_cast<float>(screen.width) * 100.0f) / 100.0f;
-    const float base = aspect < 1.35f ? 15.0f : 12.0f;
-    cam->orthographicSize = aspect * base / 1.78f;
     fern::Transform* t = cam->transform();
     t->SetPosition(fern::Vector3(0, t->position().y, t->position().z));
+    const fern::Graphics& g = engine().graphics;
+    const fern::Rect area = g.GameArea();
+    if (area.width <= 0 || area.height <= 0) return;
+
+    // The band of the game area left between the panels, with a little air around the frame.
+    const float screenHeight = static_cast<float>(g.screen.height);
+    float top = area.y, bottom = area.y + area.height;
+    if (auto r = PanelRect(boardTopPanel.get(), screenHeight)) top = std::max(top, r->y + r->height);
+    if (auto r = PanelRect(boardBottomPanel.get(), screenHeight)) bottom = std::min(bottom, r->y);
+    const float air = area.width * 0.02f;
+    const fern::Rect band{area.x + air, top + air, area.width - 2 * air, bottom - top - 2 * air};
+    const fern::Rect board = BoardWorldBounds();
+    if (band.width <= 0 || band.height <= 0 || board.width <= 0 || board.height <= 0) return;
+
+    // Pixels per world unit, then a viewport as tall as the band whose centre (where the camera
+    // looks) is placed so the board's centre lands on the band's centre.
+    const float k = std::min(band.width / board.width, band.height / board.height);
+    const fern::Vector3 eye = t->position();
+    const fern::Vector2 boardCentre = board.center(), bandCentre = band.center();
+    const fern::Vector2 viewCentre{bandCentre.x - (boardCentre.x - eye.x) * k,
+                                   bandCentre.y + (boardCentre.y - eye.y) * k};
+    cam->orthographicSize = band.height / (2 * k);
+    cam->viewport = {(viewCentre.x - area.width * 0.5f - area.x) / area.width,
+                     1 - (viewCentre.y + band.height * 0.5f - area.y) / area.height, 1, band.height / area.height};
 }
 
 }  // namespace fizz
@@ -520,6 +591,8 @@ void LevelManager::Register(fern::TypeRegistry& types) {
         .Field("doubleBlock", &LevelManager::doubleBlock)
         .Field("doubleSolidBlock", &LevelManager::doubleSolidBlock)
         .Field("GameField", &LevelManager::GameField)
+        .Field("boardTopPanel", &LevelManager::boardTopPanel)
+        .Field("boardBottomPanel", &LevelManager::boardBottomPanel)
         .Field("squareWidth", &LevelManager::squareWidth)
         .Field("squareHeight", &LevelManager::squareHeight)
         .Field("firstSquarePosition", &LevelManager::firstSquarePosition)

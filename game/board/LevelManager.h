@@ -79,6 +79,9 @@ public:
     float squareWidth = 1.2f;
     float squareHeight = 1.2f;
     fern::Vector2 firstSquarePosition;  ///< local position of cell (0, 0)
+    /// The interface above and below the board (the HUD's top panel and the boost strip), set
+    /// with the scene: the game camera fits the board between them. Missing: the game area's edge.
+    fern::Ref<fern::GameObject> boardTopPanel, boardBottomPanel;
 
     // ---- pieces ----
     std::vector<fern::SpriteRef> ingrediendSprites;  ///< ingredient images, set with the scene
@@ -156,8 +159,15 @@ public:
     void GenerateNewItems(bool falling);
     /// Slides GameField in from the right to `pos`; the clip's end moves to PrepareBoosts.
     void AnimateField(fern::Vector3 pos);
-    /// Sizes the main camera for the screen's shape and centres it.
+    /// Fits the board of the loaded level, frame included, into the game area between
+    /// boardTopPanel and boardBottomPanel: the main camera keeps its position and gets the
+    /// viewport and orthographic size that show the board there, centred, as large as fits.
+    /// Runs again by itself whenever the screen changes while a board is shown.
     void SetupGameCamera();
+    /// The board of the loaded level at rest, frame included, in world units.
+    fern::Rect BoardWorldBounds() const;
+    /// Sizes the main camera for the map: the whole game area, a fixed width of the map.
+    void SetupMapCamera();
 
     // ==== Resolution: destruction, effects, gravity, the move's routine, the reshuffle
     // (game/resolve/LevelManager*.cpp) ====
@@ -384,6 +394,7 @@ protected:
     void Update() override;
 
 private:
+    fern::SignalToken screenToken_ = 0;
     // Where a level-file problem is reported: "Levels/<n>" or the name the caller gave.
     std::string SourceName(std::string_view source) const;
 

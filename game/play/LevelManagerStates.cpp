@@ -201,15 +201,7 @@ void LevelManager::PrepareGame() {
 void LevelManager::EnableMap(bool enable) {
     fern::Camera* cam = fern::Camera::main(engine());
     if (enable) {
-        const auto& screen = engine().graphics.screen;
-        if (cam && screen.width > 0) {
-            const float aspect =
-                std::round(static_cast<float>(screen.height) / static_cast<float>(screen.width) * 100.0f) /
-                100.0f;
-            cam->orthographicSize = aspect * 18.0f / 1.78f;
-            const fern::Vector3 p = cam->transform()->position();
-            cam->transform()->SetPosition(fern::Vector3(0, p.y, p.z));
-        }
+        SetupMapCamera();
     } else {
         InitScript::DateOfExit = engine().clock.Now().ToLocalText();
         SetupGameCamera();

@@ -312,21 +312,33 @@ TEST_F(BoardConstruction, AnIngredientLevelSitsALittleHigher) {
     EXPECT_NEAR(field->transform()->localPosition.y, 6 / 1.4f + 0.3f, 1e-4);
 }
 
-TEST_F(BoardConstruction, TheGameCameraFitsTheScreenShape) {
+TEST_F(BoardConstruction, TheGameCameraShowsTheWholeBoardCentredAndAsLargeAsItFits) {
     struct Case {
-        int w, h;
-        float size;
+        int w, h, cols, rows;
     };
     camera->transform()->localPosition = fern::Vector3(4, 2, -10);
-    for (const Case& c : {Case{540, 960, 1.78f * 12 / 1.78f}, Case{1080, 2400, 2.22f * 12 / 1.78f},
-                          Case{768, 1024, 1.33f * 15 / 1.78f}, Case{600, 810, 1.35f * 12 / 1.78f}}) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        engine.graphics.screen.width = c.w;
-        engine.graphics.screen.height = c.h;
+    for (const Case& c : {Case{540, 960, 7, 8}, Case{1080, 2400, 9, 9}, Case{768, 1024, 9, 9},
+                          Case{960, 540, 7, 8}, Case{800, 600, 8, 6}, Case{320, 480, 6, 9}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << ", " << c.cols << "x" << c.rows);
+        ClearBoard();
+        Build("SIZE " + std::to_string(c.cols) + "/" + std::to_string(c.rows) + "\n");
+        engine.graphics.screen = {c.w, c.h};
         lm->SetupGameCamera();
-        EXPECT_NEAR(camera->orthographicSize, c.size, 1e-4);
         EXPECT_FLOAT_EQ(camera->transform()->position().x, 0);
-        EXPECT_FLOAT_EQ(camera->transform()->position().y, 2);
+        EXPECT_FLOAT_EQ(camera->transform()->position().y, 2) << "the camera keeps its height";
+        // The board's corners on screen (bottom-left origin) against the game area.
+        const fern::Rect area = engine.graphics.GameArea();
+        const fern::Rect b = lm->BoardWorldBounds();
+        const fern::Vector2 low = camera->WorldToScreenPoint(fern::Vector3(b.x, b.y, 0));
+        const fern::Vector2 high = camera->WorldToScreenPoint(fern::Vector3(b.x + b.width, b.y + b.height, 0));
+        EXPECT_GE(low.x, area.x);
+        EXPECT_LE(high.x, area.x + area.width);
+        EXPECT_GE(low.y, 0);
+        EXPECT_LE(high.y, area.height);
+        EXPECT_NEAR((low.x + high.x) / 2, area.x + area.width / 2, 0.5f) << "centred across";
+        EXPECT_NEAR((low.y + high.y) / 2, area.height / 2, 0.5f) << "and up and down";
+        const float fill = std::max((high.x - low.x) / area.width, (high.y - low.y) / area.height);
+        EXPECT_GT(fill, 0.95f) << "as large as it fits, on the tighter side";
     }
 }
 

@@ -117,20 +117,28 @@ using UiScene = UiFixture;
 // ---- layout ----
 
 TEST_F(UiLayout, CanvasScaleMapsElementsToTheSameScreenRectsAtEveryWindowSize) {
+    // widest 0 lets the canvas cover the whole window; the default 3:4 centres a wide window's
+    // game area (left edge `left`, width `areaWidth`).
     struct Case {
         int width, height;
         float match, scale;
+        float widest = 0, left = 0, areaWidth = 0;
     };
     const Case cases[] = {
         {540, 960, 0, 1},
         {1080, 1920, 0, 2},
         {1280, 720, 0.5f, std::sqrt((1280.0f / 540) * (720.0f / 960))},  // halfway in log space
         {1280, 720, 1, 0.75f},
+        {540, 960, 0, 1, 0.75f, 0, 540},
+        {768, 1024, 0, 768.0f / 540, 0.75f, 0, 768},
+        {1280, 720, 0, 1, 0.75f, 370, 540},
+        {800, 600, 0, 450.0f / 540, 0.75f, 175, 450},
     };
     for (const Case& k : cases) {
         Runner local;
         Engine& e = local.engine;
         e.graphics.screen = {k.width, k.height};
+        e.graphics.layout.widestAspect = k.widest;
         Canvas* canvas = e.CreateObject("Canvas")->AddComponent<Canvas>();
         canvas->matchWidthOrHeight = k.match;
         GameObject* centred = e.CreateObject("Centred", canvas->transform());
@@ -146,15 +154,16 @@ TEST_F(UiLayout, CanvasScaleMapsElementsToTheSameScreenRectsAtEveryWindowSize) {
         local.Frames(1);
 
         const std::string what = std::to_string(k.width) + "x" + std::to_string(k.height);
-        const float s = k.scale, w = static_cast<float>(k.width), h = static_cast<float>(k.height);
+        const float s = k.scale, h = static_cast<float>(k.height);
+        const float left = k.left, w = k.areaWidth > 0 ? k.areaWidth : static_cast<float>(k.width);
         EXPECT_NEAR(canvas->scaleFactor, s, 1e-4) << what;
         EXPECT_NEAR(canvas->size().x, w / s, 1e-2) << what;
-        ExpectRect(a->GetScreenRect(), {w / 2 + 10 * s - 50 * s, h / 2 + 20 * s - 25 * s, 100 * s, 50 * s},
-                   what);
-        ExpectRect(b->GetScreenRect(), {w - 50 * s, h - 50 * s, 40 * s, 40 * s}, what);
+        ExpectRect(a->GetScreenRect(),
+                   {left + w / 2 + 10 * s - 50 * s, h / 2 + 20 * s - 25 * s, 100 * s, 50 * s}, what);
+        ExpectRect(b->GetScreenRect(), {left + w - 50 * s, h - 50 * s, 40 * s, 40 * s}, what);
         const auto frame = e.graphics.BuildFrame();
         ASSERT_EQ(frame.size(), 1u) << what;
-        EXPECT_NEAR(frame[0].center.x, w / 2 + 10 * s, 1e-2) << what;
+        EXPECT_NEAR(frame[0].center.x, left + w / 2 + 10 * s, 1e-2) << what;
         EXPECT_NEAR(frame[0].center.y, h / 2 - 20 * s, 1e-2) << what << ": commands have a top-left origin";
         EXPECT_NEAR(frame[0].size.x, 100 * s, 1e-2) << what;
     }

@@ -188,6 +188,45 @@ TEST_F(World, TheCameraMapsWorldToScreenAndBack) {
     EXPECT_NEAR(back.y, 3, 1e-4);
 }
 
+TEST_F(World, ACameraMapsItsViewIntoItsViewportOfTheGameArea) {
+    GameObject* cam = Camera(5);
+    cam->transform()->localPosition = {1, 1, -10};
+    auto* camera = cam->GetComponent<fern::Camera>();
+    // The lower half of the game area; in a 1000x600 window that is the 450 px wide column
+    // from x 275, its rows 300 to 600.
+    camera->viewport = {0, 0, 1, 0.5f};
+    engine.graphics.screen = {1000, 600};
+    const Rect px = camera->PixelViewport();
+    EXPECT_FLOAT_EQ(px.x, 275);
+    EXPECT_FLOAT_EQ(px.y, 300);
+    EXPECT_FLOAT_EQ(px.width, 450);
+    EXPECT_FLOAT_EQ(px.height, 300);
+    EXPECT_FLOAT_EQ(camera->aspect(), 1.5f);
+    Sprite("dot", {1 + 2, 1 - 3, 0}, "Default", 0);
+    run.SetDrawing(true);
+    run.Frames(1);
+    const DrawCommand& c = *run.renderer.For("dot").front();
+    EXPECT_NEAR(c.center.x, 500 + 2 * 30, 1e-3) << "300 px for 10 units, the camera at the viewport's centre";
+    EXPECT_NEAR(c.center.y, 450 + 3 * 30, 1e-3);
+    const Vector3 back = camera->ScreenToWorldPoint({c.center.x, 600 - c.center.y});
+    EXPECT_NEAR(back.x, 3, 1e-4);
+    EXPECT_NEAR(back.y, -2, 1e-4);
+}
+
+TEST_F(World, AChangedScreenIsAnnouncedOnceInTheNextFrame) {
+    int told = 0;
+    engine.graphics.screenChanged.Connect([&] { ++told; });
+    run.Frames(1);
+    const int atStart = told;
+    engine.graphics.screen = {1080, 1920};
+    EXPECT_EQ(told, atStart) << "not before the frame";
+    run.Frames(3);
+    EXPECT_EQ(told, atStart + 1);
+    engine.graphics.screen.dpiScale = 2;
+    run.Frames(1);
+    EXPECT_EQ(told, atStart + 2) << "another pixel density is another screen";
+}
+
 TEST_F(World, PointQueriesSeeOnlyTheirLayerAndTheNearestCollider) {
     const int item = engine.NameToLayer("Item");
     auto make = [&](const char* name, int layer, float z) {
