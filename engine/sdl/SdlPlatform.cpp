@@ -98,6 +98,13 @@ Result<void> SdlPlatform::OpenWindow(const SdlOptions& options) {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Rect usable;
+    // A fullscreen window is made the display's size from the start: where no window manager
+    // honours the switch, SDL would report the display's size for a window that stayed small
+    // and draw a picture four times too large into it.
+    if (!headless_ && options.fullscreen && SDL_GetDisplayBounds(0, &usable) == 0) {
+        w = usable.w;
+        h = usable.h;
+    }
     if (!headless_ && !options.fullscreen && options.shrinkToDisplay &&
         SDL_GetDisplayUsableBounds(0, &usable) == 0) {
         const int spareForTitle = 48;

@@ -17,21 +17,14 @@
 
 #include "engine/sdl/Sdl.h"
 #include "engine/ui/UI.h"
+#include "tests/e2e/E2eSupport.h"
 
 using namespace fern;
+using namespace fern::e2e;
 
 namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
-
-// One folder per test process: ctest runs the tests of this program side by side.
-std::filesystem::path TempDir() {
-    const char* env = std::getenv("FERN_TEST_TMP");
-    std::filesystem::path dir =
-        std::filesystem::path(env && *env ? env : "/tmp") / ("e2e-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 // Pictures of a passing run are removed; a failing run keeps them to look at.
 class TempCleanup : public ::testing::Environment {
@@ -42,59 +35,6 @@ public:
     }
 };
 const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempCleanup);
-
-struct Rgb {
-    int r, g, b;
-};
-
-// A PNG read back into memory.
-class Picture {
-public:
-    explicit Picture(const std::filesystem::path& file) {
-        SDL_Surface* loaded = IMG_Load(file.c_str());
-        if (!loaded) return;
-        surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(loaded);
-    }
-    ~Picture() {
-        if (surface_) SDL_FreeSurface(surface_);
-    }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool ok() const { return surface_ != nullptr; }
-    int width() const { return surface_->w; }
-    int height() const { return surface_->h; }
-    /// The pixel at (x, y), top-left origin.
-    Rgb At(int x, int y) const {
-        const auto* p = static_cast<const Uint8*>(surface_->pixels) +
-                        static_cast<std::ptrdiff_t>(y) * surface_->pitch + x * 4;
-        return {p[0], p[1], p[2]};
-    }
-    /// Pixels in the rectangle [x0, x1) x [y0, y1) for which `pred` holds.
-    int Count(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& pred) const {
-        int n = 0;
-        for (int y = std::max(0, y0); y < std::min(height(), y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(width(), x1); ++x)
-                n += pred(At(x, y)) ? 1 : 0;
-        return n;
-    }
-
-private:
-    SDL_Surface* surface_ = nullptr;
-};
-
-bool Near(Rgb a, Rgb b, int tolerance = 24) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-
-::testing::AssertionResult LooksLike(const Picture& pic, int x, int y, Rgb want, int tolerance = 24) {
-    const Rgb got = pic.At(x, y);
-    if (Near(got, want, tolerance)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") is " << got.r << "," << got.g << "," << got.b
-           << ", expected about " << want.r << "," << want.g << "," << want.b;
-}
 
 constexpr Rgb kBackground{51, 102, 153};
 constexpr int kWidth = 320, kHeight = 480;
