@@ -83,12 +83,22 @@ struct Window {
         SDL_SetWindowSize(platform->window(), w, h);
         platform->PollEvents();
     }
+    // Drawn until every sprite has its picture at the size drawn: past a frame's time budget the
+    // renderer makes do with a scaled one for a frame or two.
     std::unique_ptr<Picture> Shoot(const std::string& name) {
         engine.Frame(1.0 / 60.0);
-        const auto file = ShotDir() / (name + ".png");
+        for (int i = 0; i < 30 && platform->renderer().stats().rasterised > 0; ++i)
+            engine.Frame(1.0 / 60.0);
+        // Read back from this process's own folder (runs side by side must not share a file),
+        // then kept in the output folder.
+        const auto file = TempDir() / (name + ".png");
         auto saved = platform->SavePng(file);
         EXPECT_TRUE(saved.ok()) << saved.error().message;
-        return std::make_unique<Picture>(file);
+        auto picture = std::make_unique<Picture>(file);
+        std::error_code ec;
+        std::filesystem::copy_file(file, ShotDir() / file.filename(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        return picture;
     }
     // The band between the HUD's top panel and the boost strip, in rows from the top.
     std::pair<float, float> Band() const {
