@@ -30,6 +30,7 @@ fern::Result<void> OpenLevelForDevelopment(fern::Engine& engine, int level) {
     // until then the board is built here.
     // The level's own interface (moves, score, goals) shows as it does when a level is prepared.
     if (lm->Level) lm->Level->SetActive(true);
+    lm->ShowLimitBoost();
     lm->gameStatus(GameState::WaitForPopup);
     if (!lm->GetSquare(0, 0)) lm->InitLevel();
     return fern::Ok();

@@ -13,9 +13,10 @@
 #include "engine/engine/Engine.h"
 #include "game/board/BoardTypes.h"
 #include "game/board/Square.h"
-#include "game/match/Item.h"
+#include "game/match/BoostIcon.h"
 #include "game/match/BoostType.h"
 #include "game/match/HighlightManager.h"
+#include "game/match/Item.h"
 #include "game/match/Line.h"
 
 namespace fizz {
@@ -275,12 +276,10 @@ public:
     int passLevelCounter = 0;               ///< levels won since start-up
     fern::Ref<fern::GameObject> Level;      ///< the level's own canvas, with "Canvas/PrePlay"
     fern::Ref<fern::GameObject> LevelsMap;  ///< the level map
-    /// The in-play boost buttons: 0 extra moves, 1 extra time.
-    std::vector<fern::Ref<fern::GameObject>> InGameBoosts;
-    bool FacebookEnable = false;  ///< fixed to false at start-up
-    bool enableInApps = true;     ///< fixed to true at start-up
+    bool FacebookEnable = false;            ///< fixed to false at start-up
     // Goal displays and star effects, hidden when a level is prepared.
-    fern::Ref<fern::GameObject> blocksObject, ingrObject, scoreTargetObject, cageTargetObject, bombTargetObject;
+    fern::Ref<fern::GameObject> blocksObject, ingrObject, scoreTargetObject, cageTargetObject,
+        bombTargetObject;
     fern::Ref<fern::GameObject> star1Anim, star2Anim, star3Anim;
     int stars = 0;
     int TargetBombs = 0;  ///< timed bombs still to defuse
@@ -314,6 +313,8 @@ public:
     /// Raises stars to the thresholds reached and lights their effects (with the star sound for
     /// each effect that was not lit yet).
     void CheckStars();
+    /// The end-of-level bonus routine.
+    fern::Routine PreWinAnimationsCor();
 
     // ==== Chain input, preview clearing (game/match/LevelManagerChain.cpp) ====
 
@@ -329,19 +330,37 @@ public:
     /// cell. Without: nothing.
     void ClearHighlight(bool boost);
 
-    // ==== Stand-ins for later subsystems (game/play/LevelManagerPending.cpp) ====
-    // Each keeps the game consistent until its subsystem exists, which then replaces it.
+    // ==== Boosts: the armed boost, spending, the in-play buttons, the pre-game boosts and the
+    // tap effects (game/match/LevelManagerBoosts.cpp) ====
+    fern::Ref<BoostIcon> activatedBoost;  ///< the armed boost; read and written through ActivatedBoost
+    fern::Ref<BoostIcon> emptyBoostIcon;  ///< the placeholder of type None read when nothing is armed
+    fern::Ref<BoostIcon> waitingBoost;    ///< the tap boost whose effect is playing
+    /// The in-play boost buttons, locked and unlocked together: 0 extra moves, 1 extra time,
+    /// then the tap boosts.
+    std::vector<fern::Ref<BoostIcon>> InGameBoosts;
+    int BoostStriped = 0;        ///< pieces the pre-game stripes will turn (2 when chosen)
+    int BoostColorfullBomb = 0;  ///< 1 when the pre-game colour mix is chosen
+    bool enableInApps = true;    ///< fixed to true at start-up; false hides the boost buttons
 
-    /// Applies the boosts bought on the pre-play popup; ends in Playing.
+    /// The armed boost, or emptyBoostIcon when none is armed (null when the scene gives none).
+    BoostIcon* ActivatedBoost() const;
+    /// Arms `value`, or with null disarms, spending the armed boost during play. Extra moves and
+    /// extra time apply at once and are spent.
+    void ActivatedBoost(BoostIcon* value);
+    /// Dims every in-play button but the armed one.
+    void LockBoosts();
+    void UnLockBoosts();
+    /// Shows the extra-moves button (entry 0) on a MOVES level, the extra-time one (entry 1) on
+    /// a TIME level, and hides the other.
+    void ShowLimitBoost();
+    /// Applies the boosts chosen on the pre-play popup and spends them; ends in Playing (the
+    /// colour mix alone sets Playing when it ends).
     void SetPreBoosts();
-    /// The end-of-level bonus routine.
-    fern::Routine PreWinAnimationsCor();
-    /// The kind of the armed boost button (None when nothing is armed).
-    BoostType ArmedBoostType() const;
-    /// Uses the armed tap boost on a cell.
+    /// The armed tap boost (bomb, shovel, energy) used on a cell: its effect plays, then acts.
     void UseArmedBoost(Square* square);
-    /// Disarms the armed boost without spending it.
-    void ClearArmedBoost();
+    /// An effect from the prefab at `path`, on the board at `position`; null (logged) when it
+    /// cannot be made.
+    fern::GameObject* CreateEffect(std::string_view path, fern::Vector3 position);
 
     // ==== Timed bombs, ingredients, flowers, goals and limits (game/resolve/LevelManagerBombs.cpp,
     // game/resolve/LevelManagerIngredients.cpp, game/play/LevelManagerGoals.cpp) ====
@@ -350,7 +369,7 @@ public:
     int ExtraFailedSecs = 30;   ///< seconds given when a lost level continues
     fern::Template targetTile;  ///< the goal tile (carries a TargetGUI), set with the scene
     std::vector<fern::Ref<fern::GameObject>> listIngredientsGUIObjects;  ///< tiles of this level
-    fern::RoutineHandle timerRoutine;  ///< the running TimeTick, if any
+    fern::RoutineHandle timerRoutine;                                    ///< the running TimeTick, if any
 
     /// Starts InitBombs (a lost BOMBS level continues).
     void RechargeBombs();

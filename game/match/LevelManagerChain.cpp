@@ -22,7 +22,8 @@ bool IsStriped(ItemsTypes t) {
     return t == ItemsTypes::HORIZONTAL_STRIPPED || t == ItemsTypes::VERTICAL_STRIPPED;
 }
 
-bool IsTapBoost(BoostType t) {
+bool IsTapBoost(const BoostIcon* armed) {
+    const BoostType t = armed ? armed->type : BoostType::None;
     return t == BoostType::Bomb || t == BoostType::Shovel || t == BoostType::Energy;
 }
 
@@ -70,7 +71,7 @@ void LevelManager::DrawStep(fern::Vector3 world) {
     if (!hit) return;
     Item* piece = hit->gameObject()->GetComponentInParent<Item>();
     if (!piece) return;
-    if (piece->CurrentType == ItemsTypes::INGREDIENT || IsTapBoost(ArmedBoostType())) return;
+    if (piece->CurrentType == ItemsTypes::INGREDIENT || IsTapBoost(ActivatedBoost())) return;
     if (selectedColor != -1 && selectedColor != piece->COLOR) return;
     if (extraCageAddItem < 0) extraCageAddItem = 0;
     selectedColor = piece->COLOR;
@@ -135,7 +136,7 @@ void LevelManager::ReleaseStep(fern::Vector3 world) {
             engine().physics.OverlapPoint({world.x, world.y}, engine().GetMask({"Default"})))
         if (Square* cell = hit->gameObject()->GetComponentInParent<Square>())
             if (Item* piece = cell->item.get();
-                piece && piece->CurrentType != ItemsTypes::INGREDIENT && IsTapBoost(ArmedBoostType()))
+                piece && piece->CurrentType != ItemsTypes::INGREDIENT && IsTapBoost(ActivatedBoost()))
                 UseArmedBoost(cell);
 
     selectedColor = -1;

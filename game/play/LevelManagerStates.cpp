@@ -154,7 +154,7 @@ void LevelManager::MenuPlayEvent() {
 void LevelManager::PrepareGame() {
     if (InitScript* store = InitScript::Instance) store->SpendLife(1);
 
-    ClearArmedBoost();
+    ActivatedBoost(nullptr);
     Score = 0;
     stars = 0;
     moveID = 0;
@@ -189,9 +189,7 @@ void LevelManager::PrepareGame() {
         if (fern::Transform* banner = Level->transform()->Find("Canvas/PrePlay"))
             banner->gameObject()->SetActive(true);
 
-    const bool moves = limitType == LIMIT::MOVES;
-    if (InGameBoosts.size() > 0) SetActive(InGameBoosts[0], moves);
-    if (InGameBoosts.size() > 1) SetActive(InGameBoosts[1], !moves);
+    ShowLimitBoost();
 
     OnEnterGame.Emit();
 }

@@ -53,7 +53,7 @@ protected:
 
         lm->Level = level;
         lm->LevelsMap = map;
-        lm->InGameBoosts = {movesBoost, timeBoost};
+        lm->InGameBoosts = {movesBoost->AddComponent<BoostIcon>(), timeBoost->AddComponent<BoostIcon>()};
         lm->gameObject()->SetActive(false);
         lm->gameObject()->SetActive(true);
         events.clear();

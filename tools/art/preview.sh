@@ -47,6 +47,15 @@ for c in range(6):
         want[f"pieces/{n}.svg"] = (160, 160)
 for i in range(4):
     want[f"pieces/ingredient_{i}.svg"] = (160, 160)
+for n in ("extra_moves", "extra_time", "stripes", "colorful_bomb", "bomb", "shovel", "energy"):
+    want[f"boosts/{n}.svg"] = (160, 160)
+for n in ("badge", "plus", "check"):
+    want[f"boosts/{n}.svg"] = (56, 56)
+want.update({
+    "effects/boost_bomb.svg": (160, 160), "effects/boost_shovel.svg": (160, 160),
+    "effects/boost_energy.svg": (160, 160), "effects/bolt.svg": (800, 80), "effects/shockwave.svg": (200, 200),
+    "effects/dirt.svg": (120, 80), "effects/mix_swirl.svg": (300, 300), "effects/blast.svg": (200, 200),
+})
 
 # Elements the rasteriser draws; anything else is refused.
 allowed = {"svg", "defs", "g", "path", "rect", "circle", "ellipse", "line", "polyline", "polygon",

@@ -1,0 +1,143 @@
+#include "game/match/BoostIcon.h"
+
+#include <charconv>
+
+#include "engine/ui/UI.h"
+#include "game/board/LevelManager.h"
+#include "game/common/SoundBase.h"
+#include "game/progress/InitScript.h"
+
+namespace fizz {
+
+namespace {
+
+bool IsPreGame(BoostType t) {
+    return t == BoostType::Stripes || t == BoostType::Colorful_bomb;
+}
+
+}  // namespace
+
+fern::Image* BoostIcon::OwnImage() const {
+    return GetComponent<fern::Image>();
+}
+
+void BoostIcon::ShowChild(const char* path, bool show) {
+    if (fern::Transform* t = transform()->Find(path)) t->gameObject()->SetActive(show);
+}
+
+void BoostIcon::OnEnable() {
+    // The placeholder of the armed-boost state sits on the camera, which must never hide.
+    if (gameObject()->name == "Main Camera") return;
+    const LevelManager* lm = LevelManager::THIS;
+    if (!lm) return;
+    if (lm->gameStatus() == GameState::Map) ShowChild("Indicator/Count/Check", false);
+    if (!lm->enableInApps) gameObject()->SetActive(false);
+}
+
+void BoostIcon::Update() {
+    fern::Text* label = boostCount.get();
+    if (!label) return;
+    const int stock = InitScript::Instance ? InitScript::Instance->GetBoost(type) : 0;
+    std::string shown = std::to_string(stock);
+    if (label->text != shown) label->SetText(std::move(shown));
+    if (!check) ShowPlus(stock < 1);
+}
+
+void BoostIcon::ActivateBoost() {
+    LevelManager* lm = LevelManager::THIS;
+    if (!lm) return;
+    if (lm->ActivatedBoost() == this) {
+        UnCheckBoost();
+        return;
+    }
+    if (check) return;
+    if (lm->gameStatus() != GameState::Playing && lm->gameStatus() != GameState::Map) return;
+    if (BoostCount() < 1) {
+        OpenBoostShop(type);
+        return;
+    }
+    if (!IsPreGame(type) && !lm->DragBlocked()) lm->ActivatedBoost(this);
+    if (type == BoostType::Colorful_bomb) {
+        lm->BoostColorfullBomb = 1;
+        Check();
+    }
+    if (type == BoostType::Stripes) {
+        lm->BoostStriped = 2;
+        Check();
+    }
+}
+
+void BoostIcon::UnCheckBoost() {
+    LevelManager* lm = LevelManager::THIS;
+    if (!lm) return;
+    lm->activatedBoost = nullptr;
+    lm->UnLockBoosts();
+}
+
+void BoostIcon::Check() {
+    check = true;
+    ShowChild("Indicator/Count/Check", true);
+    ShowChild("Indicator/Count/Count", false);
+}
+
+void BoostIcon::InitBoost() {
+    ShowChild("Indicator/Count/Check", false);
+    ShowChild("Indicator/Count/Count", true);
+    if (LevelManager* lm = LevelManager::THIS) {
+        lm->BoostColorfullBomb = 0;
+        lm->BoostStriped = 0;
+    }
+    check = false;
+}
+
+int BoostIcon::BoostCount() const {
+    const fern::Text* label = boostCount.get();
+    if (!label) return 0;
+    int value = 0;
+    const std::string& t = label->text;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    return ec == std::errc() && end == t.data() + t.size() ? value : 0;
+}
+
+void BoostIcon::OpenBoostShop(BoostType boost) {
+    if (SoundBase* sound = SoundBase::Instance) sound->PlaySound(sound->click);
+    fern::GameObject* canvas = engine().Find("CanvasGlobal");
+    fern::Transform* shop = canvas ? canvas->transform()->Find("BoostShop") : nullptr;
+    if (!shop) return;
+    for (const auto& c : shop->gameObject()->components())
+        if (const fern::ClassInfo* info = c->classInfo())
+            info->Invoke(*c, "SetBoost", static_cast<int>(boost));
+}
+
+void BoostIcon::LockBoost() {
+    if (fern::Image* image = OwnImage()) image->color.a = 0.5f;
+    ShowChild("Indicator", false);
+}
+
+void BoostIcon::UnLockBoost() {
+    if (fern::Image* image = OwnImage()) image->color = fern::Color::white();
+    ShowChild("Indicator", true);
+}
+
+void BoostIcon::ShowPlus(bool show) {
+    ShowChild("Indicator/Plus", show);
+    ShowChild("Indicator/Count", !show);
+}
+
+void BoostIcon::Register(fern::TypeRegistry& types) {
+    // In a scene file "type" names the component's class, so the boost is set as "boostType".
+    types.Register<BoostIcon>("BoostIcon")
+        .Field("boostCount", &BoostIcon::boostCount)
+        .Field("boostType", &BoostIcon::type)
+        .Field("check", &BoostIcon::check)
+        .Method("ActivateBoost", &BoostIcon::ActivateBoost)
+        .Method("UnCheckBoost", &BoostIcon::UnCheckBoost)
+        .Method("Check", &BoostIcon::Check)
+        .Method("InitBoost", &BoostIcon::InitBoost)
+        .Method("OpenBoostShop", &BoostIcon::OpenBoostShop)
+        .Method("LockBoost", &BoostIcon::LockBoost)
+        .Method("UnLockBoost", &BoostIcon::UnLockBoost)
+        .Method("ShowPlus", &BoostIcon::ShowPlus);
+}
+
+}  // namespace fizz
