@@ -1,7 +1,5 @@
 // LevelManager: the play-state setter with each state's entry actions, the preparation of a
 // level, the switch between map and board, the controller's start-up and the state events.
-#include <cmath>
-
 #include "game/board/LevelManager.h"
 #include "game/common/MusicBase.h"
 #include "game/common/SoundBase.h"
@@ -9,6 +7,7 @@
 #include "game/play/ProgressBarScript.h"
 #include "game/progress/InitScript.h"
 #include "game/progress/PrefKeys.h"
+#include "game/progress/map/LevelsMap.h"
 
 namespace fizz {
 
@@ -207,8 +206,12 @@ void LevelManager::EnableMap(bool enable) {
         // interface layer (it keeps no receiver state to refresh), so it is not done.
     }
 
-    // The map's own camera scrolling and its refresh of markers and character join here with the map.
     if (fern::GameObject* map = LevelsMap.get()) {
+        if (fizz::LevelsMap* levels = map->GetComponent<fizz::LevelsMap>()) {
+            if (MapCamera* scrolling = levels->MapCamera.get())
+                scrolling->SetEnabled(enable && levels->ScrollingEnabled);
+            levels->Reset();
+        }
         for (fern::Transform* child : map->transform()->children()) {
             const std::string& n = child->gameObject()->name;
             if (n != "AvatarManager" && n != "Character") child->gameObject()->SetActive(enable);

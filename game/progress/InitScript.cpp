@@ -7,6 +7,7 @@
 #include "game/common/MusicBase.h"
 #include "game/common/SoundBase.h"
 #include "game/progress/PrefKeys.h"
+#include "game/progress/map/LevelsMap.h"
 
 namespace fizz {
 
@@ -22,6 +23,7 @@ thread_local bool InitScript::music = false;
 InitScript::~InitScript() {
     // The engine may tear objects down without OnDestroy; never leave the handle dangling.
     if (Instance == this) Instance = nullptr;
+    if (levelClicked_ != 0) LevelsMap::LevelSelected.Disconnect(levelClicked_);
 }
 
 fern::PlayerPrefs& InitScript::prefs() const {
@@ -227,7 +229,14 @@ void InitScript::SaveExitState(bool timerAlways) {
     Save();
 }
 
+void InitScript::OnEnable() {
+    levelClicked_ = LevelsMap::LevelSelected.Connect(
+        [this](fern::Object* sender, const LevelReachedEventArgs& args) { OnLevelClicked(sender, args); });
+}
+
 void InitScript::OnDisable() {
+    LevelsMap::LevelSelected.Disconnect(levelClicked_);
+    levelClicked_ = 0;
     SaveExitState(true);
 }
 

@@ -121,6 +121,7 @@ public:
 
 protected:
     void Awake() override;
+    void OnEnable() override;
     void OnDisable() override;
     void Update() override;
     void OnApplicationPause(bool paused) override;
@@ -130,6 +131,7 @@ protected:
 private:
     fern::PlayerPrefs& prefs() const;
     void Save() const;
+    fern::SignalToken levelClicked_ = 0;
     void ApplyVolumes() const;
     void RestartMusic() const;
 };

@@ -2,6 +2,11 @@
 #include "game/progress/InitScript.h"
 #include "game/progress/LIFESAddCounter.h"
 #include "game/progress/LoadFirstLevelIfNoProgress.h"
+#include "game/progress/map/LevelsMap.h"
+#include "game/progress/map/MapCamera.h"
+#include "game/progress/map/MapLevel.h"
+#include "game/progress/map/Path.h"
+#include "game/progress/map/WaypointsMover.h"
 
 namespace fizz {
 
@@ -9,6 +14,11 @@ void RegisterProgressTypes(fern::TypeRegistry& types) {
     InitScript::Register(types);
     LIFESAddCounter::Register(types);
     LoadFirstLevelIfNoProgress::Register(types);
+    LevelsMap::Register(types);
+    MapLevel::Register(types);
+    MapCamera::Register(types);
+    Path::Register(types);
+    WaypointsMover::Register(types);
 }
 
 }  // namespace fizz
