@@ -10,6 +10,7 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterPlayTypes(types);  // after the board: it adds fields to LevelManager
     RegisterResolveTypes(types);
     RegisterHudTypes(types);  // after the board: scoring adds fields to LevelManager
+    RegisterTutorialTypes(types);
 }
 
 }  // namespace fizz

@@ -17,5 +17,6 @@ void RegisterMatchTypes(fern::TypeRegistry& types);
 void RegisterPlayTypes(fern::TypeRegistry& types);
 void RegisterResolveTypes(fern::TypeRegistry& types);
 void RegisterHudTypes(fern::TypeRegistry& types);
+void RegisterTutorialTypes(fern::TypeRegistry& types);
 
 }  // namespace fizz

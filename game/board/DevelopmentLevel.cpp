@@ -14,6 +14,8 @@ fern::Result<void> OpenLevelForDevelopment(fern::Engine& engine, int level) {
     LevelManager* lm = LevelManager::THIS;
     if (!lm) return fern::Error{"the game scene has no LevelManager"};
     engine.prefs.SetInt("OpenLevel", level);
+    // The map makes way for the board as it does when a level is prepared.
+    lm->EnableMap(false);
     if (auto r = lm->LoadLevel(); !r.ok()) return r;
 
     if (lm->GameField) {

@@ -163,6 +163,7 @@ fern::Routine TipsManager::CheckPossibleCombines() {
         co_return;
     }
     nextMoveItems.clear();
+    ++scanCount;
     if (LevelManager::THIS->gameStatus() != GameState::Playing) co_return;
     if (FindCombine()) {
         showTip(nextMoveItems);

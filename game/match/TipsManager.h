@@ -30,6 +30,8 @@ public:
     int corCount = 0;
     /// The pieces of the last shape found, moving piece first.
     std::vector<fern::Ref<Item>> nextMoveItems;
+    /// Scans begun so far; each starts nextMoveItems afresh (the first-level tutorial waits for one).
+    int scanCount = 0;
     /// Shape (1 … 23) of the last hint found; 0 when the last scan found none.
     int lastShape = 0;
     /// "tip" animations played so far (one per hinted piece).

@@ -108,7 +108,9 @@ TEST_P(CompleteLevelTest, KeepsTheBetterOfStoredAndGivenStarsAndRefusesBadCounts
     EXPECT_EQ(engine.prefs.HasKey(PrefKeys::LevelStarsKey(3)), c.stored > 0 || c.expected > 0);
     EXPECT_EQ(Level(3)->StarsCount, c.expected);
     EXPECT_EQ(Level(4)->IsLocked, c.expected == 0);
-    if (c.log) EXPECT_TRUE(runner.LogContains(c.log)) << c.log;
+    if (c.log) {
+        EXPECT_TRUE(runner.LogContains(c.log)) << c.log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Map, CompleteLevelTest,
