@@ -228,6 +228,7 @@ TEST_F(MapTest, ATapWithAButtonUnderThePointerDoesNothing) {
     ASSERT_NE(MakeMap(), nullptr);
     RecordEvents();
     const fern::Vector2 at = Screen(Level(1)->transform()->position());
+    const float normal = Level(1)->transform()->localScale.x;
     fern::GameObject* hud = engine.CreateObject("MapButtons");
     hud->AddComponent<fern::Canvas>()->referenceResolution = {540, 960};
     fern::GameObject* button = engine.CreateObject("Settings", hud->transform());
@@ -240,12 +241,12 @@ TEST_F(MapTest, ATapWithAButtonUnderThePointerDoesNothing) {
     runner.PointerMove(at);
     runner.Frames(1);
     EXPECT_FALSE(LevelsMap::GetIsClickEnabled());
-    EXPECT_EQ(Level(1)->transform()->localScale.x, 1.0f);
+    EXPECT_EQ(Level(1)->transform()->localScale.x, normal);
     runner.Tap(at);
     runner.Seconds(1);
     EXPECT_THAT(selected, IsEmpty());
     EXPECT_THAT(reached, IsEmpty());
-    EXPECT_EQ(Level(1)->transform()->localScale.x, 1.0f);
+    EXPECT_EQ(Level(1)->transform()->localScale.x, normal);
 
     button->SetActive(false);
     runner.Tap(at);
@@ -257,19 +258,20 @@ TEST_F(MapTest, AMarkerGrowsUnderThePointerShrinksWhilePressedAndABoldDragSelect
     RecordEvents();
     MapLevel* one = Level(1);
     const fern::Vector2 at = Screen(one->transform()->position());
+    const float normal = one->transform()->localScale.x;
     runner.PointerMove(at);
     runner.Frames(1);
-    EXPECT_FLOAT_EQ(one->transform()->localScale.x, one->OverScale);
+    EXPECT_FLOAT_EQ(one->transform()->localScale.x, normal * one->OverScale);
     runner.PointerDown(at);
     runner.Frames(1);
-    EXPECT_FLOAT_EQ(one->transform()->localScale.x, one->ClickScale);
+    EXPECT_FLOAT_EQ(one->transform()->localScale.x, normal * one->ClickScale);
     // The finger drags the map; the marker stays under it but the press is no tap any more.
     runner.PointerMove(at + fern::Vector2(0, 80));
     runner.Frames(1);
     runner.PointerUp(at + fern::Vector2(0, 80));
     runner.Frames(1);
     EXPECT_THAT(selected, IsEmpty());
-    EXPECT_FLOAT_EQ(one->transform()->localScale.x, 1.0f);
+    EXPECT_FLOAT_EQ(one->transform()->localScale.x, normal);
     runner.PointerMove({10, 10});
     runner.Frames(1);
     EXPECT_EQ(map->hoveredLevel(), nullptr);
@@ -279,9 +281,10 @@ TEST_F(MapTest, ClicksAreOffWhenTheMapSaysSo) {
     ASSERT_NE(MakeMap(), nullptr);
     map->IsClickEnabled = false;
     RecordEvents();
+    const float normal = Level(1)->transform()->localScale.x;
     runner.Tap(Screen(Level(1)->transform()->position()));
     EXPECT_THAT(selected, IsEmpty());
-    EXPECT_EQ(Level(1)->transform()->localScale.x, 1.0f);
+    EXPECT_EQ(Level(1)->transform()->localScale.x, normal);
 }
 
 }  // namespace
