@@ -236,8 +236,14 @@ void LevelsMap::RaiseLevelReached(int number) {
 
 // ---- the pointer ----
 
+bool LevelsMap::MapShown() const {
+    const fern::Transform* levels = transform()->Find("Levels");
+    return IsGenerated && levels && levels->gameObject()->activeInHierarchy();
+}
+
 void LevelsMap::Update() {
-    HandlePointer();
+    // During a level the map is hidden and has nothing to answer.
+    if (MapShown()) HandlePointer();
 }
 
 void LevelsMap::HandlePointer() {
@@ -274,6 +280,7 @@ void LevelsMap::HandlePointer() {
 }
 
 void LevelsMap::LateUpdate() {
+    if (!MapShown() && labelsInUse_ == 0) return;
     ShowGardenNearView();
     AssignNumberLabels();
 }

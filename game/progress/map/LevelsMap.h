@@ -157,6 +157,7 @@ private:
     void AssignNumberLabels();
 
     // pointer
+    bool MapShown() const;
     void HandlePointer();
 
     fern::Ref<MapLevel> hovered_;
@@ -166,6 +167,7 @@ private:
     float gardenBandHeight_ = 12;
     float gardenBottom_ = 0;
     std::vector<fern::Ref<fern::Text>> freeLabels_;
+    int labelsInUse_ = 0;
 };
 
 }  // namespace fizz

@@ -229,12 +229,14 @@ void LevelsMap::AssignNumberLabels() {
             text = freeLabels_.back().get();
             freeLabels_.pop_back();
             if (!text) continue;
+            ++labelsInUse_;
             level->numberLabel = text;
             text->text = std::to_string(level->Number);
             text->gameObject()->SetActive(true);
         } else if (!onScreen && text) {
             text->gameObject()->SetActive(false);
             freeLabels_.emplace_back(text);
+            --labelsInUse_;
             level->numberLabel = nullptr;
             continue;
         }

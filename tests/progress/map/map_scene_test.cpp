@@ -114,6 +114,8 @@ TEST_F(MapSceneTest, ALevelHidesTheMapAndTheMapComesBackAfterIt) {
     EXPECT_FALSE(Shown("LevelsMap/Character/Shadow"));
     EXPECT_FALSE(map->MapCamera->enabled());
     EXPECT_EQ(Camera()->transform()->position(), fern::Vector3(0, 0, -10));
+    for (MapLevel* level : LevelsMap::GetMapLevels())
+        EXPECT_FALSE(level->numberLabel) << level->Number;
 
     // Level 1 won: back on the map the character stands on level 2.
     StoreStars(1, 2);
@@ -186,16 +188,15 @@ TEST_P(MapSceneWindowTest, TheMapFillsTheGameAreasWidthAtAnyWindowShape) {
     EXPECT_EQ(cam->transform()->position().x, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Map, MapSceneWindowTest,
-                         ::testing::Values(WindowSize{540, 960, 18.0f}, WindowSize{1080, 1920, 18.0f},
-                                           WindowSize{768, 1024, 1.33f * 18 / 1.78f},
-                                           WindowSize{320, 480, 1.5f * 18 / 1.78f},
-                                           WindowSize{540, 1200, 2.22f * 18 / 1.78f},
-                                           WindowSize{960, 540, 1.33f * 18 / 1.78f},
-                                           WindowSize{800, 600, 1.33f * 18 / 1.78f}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Map, MapSceneWindowTest,
+    ::testing::Values(WindowSize{540, 960, 18.0f}, WindowSize{1080, 1920, 18.0f},
+                      WindowSize{768, 1024, 1.33f * 18 / 1.78f}, WindowSize{320, 480, 1.5f * 18 / 1.78f},
+                      WindowSize{540, 1200, 2.22f * 18 / 1.78f}, WindowSize{960, 540, 1.33f * 18 / 1.78f},
+                      WindowSize{800, 600, 1.33f * 18 / 1.78f}),
+    [](const auto& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 }  // namespace
 }  // namespace fizz::testing
