@@ -1,6 +1,7 @@
 // LevelsMap: the map's layout — one marker per level file along a winding path, the path drawn
 // through them, the garden scattered around it, the camera's bounds and the pool of number labels.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -12,6 +13,9 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr int kMostLevels = 9999;
+// A few sizes only: each size of a picture is one rasterised texture shared by all its plants.
+constexpr std::array<float, 3> kPlantScales{0.85f, 1.0f, 1.15f};
+constexpr std::array<float, 3> kMeadowScales{1.5f, 2.0f, 2.5f};
 
 // The garden's own draws: the same map on every run and no draw taken from the game's random
 // source, so replays and seeds see the same game whatever the map holds.
@@ -157,7 +161,8 @@ void LevelsMap::PlantGarden(const std::vector<fern::Vector3>& markers) {
         for (int k = 0; k < 3 && !meadowSprites.empty(); ++k) {
             const fern::Vector2 at{random.Range(-half, half), random.Range(y0, y0 + gardenBandHeight_)};
             plant(band, meadowSprites[static_cast<std::size_t>(random.Index(meadowSprites.size()))], at,
-                  random.Range(1.4f, 2.6f), -30, random.value() < 0.5f);
+                  kMeadowScales[static_cast<std::size_t>(random.Index(kMeadowScales.size()))], -30,
+                  random.value() < 0.5f);
         }
         if (gardenSprites.empty()) {
             gardenBands_.emplace_back(bandObject);
@@ -172,7 +177,7 @@ void LevelsMap::PlantGarden(const std::vector<fern::Vector3>& markers) {
             const fern::Vector2 at{x, random.Range(y0, y0 + gardenBandHeight_)};
             const fern::SpriteRef sprite =
                 gardenSprites[static_cast<std::size_t>(random.Index(gardenSprites.size()))];
-            const float scale = random.Range(0.85f, 1.15f);
+            const float scale = kPlantScales[static_cast<std::size_t>(random.Index(kPlantScales.size()))];
             const float reach = 0.5f * std::max(sprite->size.x, sprite->size.y) * scale;
             if (DistanceToPolyline(at, way) < reach + 1.2f) continue;
             bool crowded = false;
