@@ -105,6 +105,8 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
         }
         if (!r.ok()) return r.error();
     }
+    if (!o.pieces.empty() && o.level == 0)
+        return fern::Error{"--pieces needs --level N: the pieces are placed on the level it opens"};
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;
     return o;
 }
@@ -122,10 +124,11 @@ Options:
                       (default $XDG_DATA_HOME/fernfizz or ~/.local/share/fernfizz)
   --level N           open level N straight away (development)
   --pieces FILE       the first pieces of the level opened with --level (development)
-  --mute              no sound or music
+  --mute              no sound or music (the sound device is not opened)
   --screenshot FILE   render --frames frames (default 30) at a fixed 1/60 s step with no
                       display needed, save the last one as a PNG and exit
-  --frames N          stop after N frames (with --screenshot: how many to render)
+  --frames N          stop after N frames (with --screenshot: how many to render); without
+                      a display the game runs offscreen only with --screenshot or --frames
   --software          use the software renderer even when a GPU one works
   --verbose           log to stderr; report start-up time, frame rate and frame times
   --help              this text

@@ -9,6 +9,7 @@
 
 #include "app/fernfizz/Options.h"
 #include "app/fernfizz/Start.h"
+#include "game/board/DevelopmentLevel.h"
 #include "engine/sdl/Sdl.h"
 
 namespace {
@@ -57,7 +58,9 @@ fern::SdlOptions PlatformOptions(const Options& o) {
     p.muted = o.mute;
     // A screenshot needs no display and no sound; its size is exactly the one asked for.
     p.headless = !o.screenshot.empty();
-    p.audio = o.screenshot.empty();
+    p.audio = o.screenshot.empty() && !o.mute;
+    // Offscreen without an end nobody would see the game, and it would never stop.
+    p.requireDisplay = o.screenshot.empty() && o.frames == 0;
     p.shrinkToDisplay = !o.windowGiven;
     return p;
 }
@@ -161,11 +164,29 @@ int Run(const Options& o, Clock::time_point start) {
         screenshot ? 1
                    : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     fern::Engine engine({.seed = seed, .echoLog = o.verbose});
+    // The level is read before anything else is opened, so its problem is the first line.
+    if (o.level > 0) {
+        if (std::string missing = fizz::NoSuchLevel(fizz::LevelNumbers(engine.resources), o.level);
+            !missing.empty()) {
+            std::fprintf(stderr, "fernfizz: --level %d: %s\n", o.level, missing.c_str());
+            return 2;
+        }
+        if (auto checked = fizz::CheckLevelForDevelopment(engine.resources, o.level); !checked.ok()) {
+            std::fprintf(stderr, "fernfizz: %s\n", checked.error().message.c_str());
+            return 1;
+        }
+    }
     if (o.verbose) engine.log.Info("seed " + std::to_string(seed));
     fizz::app::OpenPrefs(engine, o);
     auto platform = fern::SdlPlatform::Open(engine, PlatformOptions(o));
     if (!platform.ok()) {
-        std::fprintf(stderr, "fernfizz: %s\n", platform.error().message.c_str());
+        if (PlatformOptions(o).requireDisplay && platform.error().message.starts_with("no display"))
+            std::fprintf(stderr,
+                         "fernfizz: %s: there is nowhere to show the game; use --screenshot FILE to draw it "
+                         "offscreen, or --frames N to run N frames offscreen\n",
+                         platform.error().message.c_str());
+        else
+            std::fprintf(stderr, "fernfizz: %s\n", platform.error().message.c_str());
         return 1;
     }
     const auto opened = Clock::now();

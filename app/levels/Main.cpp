@@ -18,6 +18,7 @@
 
 #include "engine/engine/Engine.h"
 #include "game/GameTypes.h"
+#include "game/board/DevelopmentLevel.h"
 #include "game/board/LevelManager.h"
 #include "game/progress/InitScript.h"
 
@@ -27,38 +28,6 @@ int Usage() {
     std::cerr << "usage: fernfizz-levels check [--allow-warnings] FILE...\n"
                  "       fernfizz-levels dump FILE...\n";
     return 2;
-}
-
-// The ingredient catalogue as the game scene configures it, so COLLECT levels read the
-// same kinds the game does.
-void LoadCatalogue(fern::Engine& engine, fizz::InitScript& store) {
-    auto scene = engine.resources.LoadJson("scenes/game");
-    if (!scene.ok()) {
-        std::cerr << "fernfizz-levels: " << scene.error().message << "; ingredient names are unknown\n";
-        return;
-    }
-    const fern::ClassInfo* info = engine.types.Find("InitScript");
-    fern::LoadContext ctx(engine, engine.resources.Locate("scenes/game", {".json"}).string());
-    const fern::Json empty = fern::Json::array();
-    auto list = [&](const fern::Json& node, const char* key) -> const fern::Json& {
-        return node.is_object() && node.contains(key) && node[key].is_array() ? node[key] : empty;
-    };
-    std::vector<const fern::Json*> nodes;
-    for (const fern::Json& root : list(**scene, "roots"))
-        nodes.push_back(&root);
-    while (!nodes.empty()) {
-        const fern::Json& node = *nodes.back();
-        nodes.pop_back();
-        for (const fern::Json& comp : list(node, "components"))
-            if (comp.is_object() && comp.value("type", std::string()) == "InitScript" &&
-                comp.contains("collectedIngredients")) {
-                auto r = info->fields.at("collectedIngredients")(store, comp["collectedIngredients"], ctx);
-                if (!r.ok()) std::cerr << "fernfizz-levels: " << r.error().message << "\n";
-                return;
-            }
-        for (const fern::Json& child : list(node, "children"))
-            nodes.push_back(&child);
-    }
 }
 
 nlohmann::ordered_json Describe(const fizz::LevelManager& lm) {
@@ -119,7 +88,9 @@ int main(int argc, char** argv) {
     fizz::RegisterGameTypes(engine.types);
     auto* storeObject = engine.CreateObject("InitScript");
     auto* store = storeObject->AddComponent<fizz::InitScript>();
-    LoadCatalogue(engine, *store);
+    // The same ingredient names as the game, so COLLECT levels read as they do in play.
+    if (auto r = fizz::LoadIngredientCatalogue(engine, *store); !r.ok())
+        std::cerr << "fernfizz-levels: " << r.error().message << "; ingredient names are unknown\n";
     auto* lm = engine.CreateObject("LevelManager")->AddComponent<fizz::LevelManager>();
 
     bool failed = false, warned = false;

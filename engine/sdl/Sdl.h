@@ -28,6 +28,7 @@ struct SdlOptions {
     int height = 960;
     bool fullscreen = false;      ///< borderless fullscreen on the current display
     bool headless = false;        ///< dummy video driver and software renderer: no display needed
+    bool requireDisplay = false;  ///< without a display fail, instead of drawing offscreen
     bool software = false;        ///< use the software renderer even when a GPU renderer works
     bool vsync = true;            ///< wait for the display's refresh in End()
     bool audio = true;            ///< open a sound device (no device: silence and a log line)
@@ -165,7 +166,8 @@ class SdlPlatform {
 public:
     /// Starts SDL and opens everything. Without a display (SDL's video fails to start, or
     /// neither DISPLAY nor WAYLAND_DISPLAY is set) it falls back to the dummy video driver and
-    /// the software renderer, as with `headless`. A missing sound device only logs a line.
+    /// the software renderer, as with `headless`, unless `requireDisplay` makes that an Error
+    /// (opened before any sound device). A missing sound device only logs a line.
     static Result<std::unique_ptr<SdlPlatform>> Open(Engine& engine, const SdlOptions& options);
     ~SdlPlatform();
     SdlPlatform(const SdlPlatform&) = delete;

@@ -75,6 +75,7 @@ Result<void> SdlPlatform::OpenWindow(const SdlOptions& options) {
     Log& log = engine_.log;
     headless_ = options.headless;
     if (!headless_ && !DisplayNamed()) {
+        if (options.requireDisplay) return Error{"no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
         log.Info("no display (neither DISPLAY nor WAYLAND_DISPLAY is set): drawing offscreen");
         headless_ = true;
     }
@@ -82,6 +83,11 @@ Result<void> SdlPlatform::OpenWindow(const SdlOptions& options) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         if (headless_) return Error{std::string("SDL cannot start: ") + SDL_GetError()};
+        if (options.requireDisplay) {
+            Error e{std::string("no display (") + SDL_GetError() + ")"};
+            SDL_Quit();
+            return e;
+        }
         log.Info(std::string("no display (") + SDL_GetError() + "): drawing offscreen");
         headless_ = true;
         UseDummyVideo();

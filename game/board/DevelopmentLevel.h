@@ -1,9 +1,11 @@
 // DevelopmentLevel: opens a level's board straight away, without the map and the pre-play
-// popup, for `fernfizz --level N` and for looking at levels while designing them.
+// popup, for `fernfizz --level N` and for looking at levels while designing them; and reads
+// level files as the game does outside a running game (the level checker, the start-up check).
 // Not here: the play states' own path into a level (PrepareGame, WaitForPopup).
 // Depends on: the engine, game/board/LevelManager.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/engine/Engine.h"
@@ -17,5 +19,17 @@ fern::Result<void> OpenLevelForDevelopment(fern::Engine& engine, int level);
 
 /// The numbers of the level files ("Levels/<n>") in the asset folders, ascending.
 std::vector<int> LevelNumbers(const fern::Resources& resources);
+/// "there is no level 99; the levels are 1 to 14" (unless `level` is one of `levels`: empty).
+std::string NoSuchLevel(const std::vector<int>& levels, int level);
+
+/// Reads level `level` as OpenLevelForDevelopment would, in a scratch engine of its own with
+/// the game scene's ingredient catalogue, so nothing is opened or built. A missing level says
+/// which levels there are; a bad file names the file, line and problem.
+fern::Result<void> CheckLevelForDevelopment(const fern::Resources& resources, int level);
+
+class InitScript;
+/// Sets `store`'s ingredient catalogue from the game scene's file, without building the scene,
+/// so a level read outside the game knows the ingredients the game does.
+fern::Result<void> LoadIngredientCatalogue(fern::Engine& engine, InitScript& store);
 
 }  // namespace fizz

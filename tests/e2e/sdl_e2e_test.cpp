@@ -17,6 +17,7 @@
 
 #include "engine/sdl/Sdl.h"
 #include "engine/ui/UI.h"
+#include "game/board/DevelopmentLevel.h"
 #include "tests/e2e/E2eSupport.h"
 
 using namespace fern;
@@ -518,9 +519,10 @@ TEST_F(SdlAudioTest, AFileThatIsNoSoundPlaysNothingAndIsReported) {
 
 #ifdef FERNFIZZ_BINARY
 // Runs the program; returns its exit status and what it wrote to stderr.
-std::pair<int, std::string> RunFernfizz(const std::string& args) {
+std::pair<int, std::string> RunFernfizz(const std::string& args, const std::string& prefix = "") {
     const auto err = TempDir() / "fernfizz_stderr.txt";
-    const std::string cmd = std::string("'") + FERNFIZZ_BINARY + "' " + args + " 2>'" + err.string() + "'";
+    const std::string cmd =
+        prefix + "'" + FERNFIZZ_BINARY + "' " + args + " 2>'" + err.string() + "' >/dev/null </dev/null";
     const int rc = std::system(cmd.c_str());
     std::string text;
     if (FILE* f = std::fopen(err.c_str(), "rb")) {
@@ -554,6 +556,60 @@ TEST(E2eProgram, AScreenshotRunWritesAFullPictureWithoutADisplay) {
             colours.insert((c.r / 16) << 8 | (c.g / 16) << 4 | (c.b / 16));
         }
     EXPECT_GT(colours.size(), 60u) << "many colours: the art, not a blank fill";
+}
+
+// Lines of a program's standard error.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t nl = std::min(text.find('\n', at), text.size());
+        out.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return out;
+}
+
+TEST(E2eProgram, WithoutADisplayOnlyABoundedRunGoesOffscreen) {
+    const auto data = TempDir() / "fernfizz_data";
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy ";
+    const std::string args = " --data-dir '" + data.string() + "'";
+    {
+        const auto [rc, err] = RunFernfizz(args, noDisplay);
+        EXPECT_EQ(rc, 1) << err;
+        EXPECT_NE(err.find("fernfizz: no display"), std::string::npos) << err;
+        EXPECT_NE(err.find("--screenshot FILE"), std::string::npos) << "it says what to do instead: " << err;
+    }
+    {
+        const auto [rc, err] = RunFernfizz(args + " --frames 3 --mute --verbose", noDisplay);
+        EXPECT_EQ(rc, 0) << err;
+        EXPECT_NE(err.find("sound off"), std::string::npos) << "--mute opens no sound device: " << err;
+    }
+}
+
+TEST(E2eProgram, StartUpProblemsWithTheLevelComeFirstAndSayWhatIsWrong) {
+    const auto data = TempDir() / "fernfizz_data";
+    const auto shot = TempDir() / "unused.png";
+    const std::string args = " --data-dir '" + data.string() + "' --screenshot '" + shot.string() + "' --verbose";
+    {
+        const auto [rc, err] = RunFernfizz("--pieces pieces.txt" + args);
+        EXPECT_EQ(rc, 2) << err;
+        EXPECT_NE(err.find("--pieces needs --level"), std::string::npos) << err;
+    }
+    {
+        fern::Engine engine;
+        const std::vector<int> levels = fizz::LevelNumbers(engine.resources);
+        ASSERT_FALSE(levels.empty());
+        const int missing = levels.back() + 1;
+        const auto [rc, err] = RunFernfizz("--level " + std::to_string(missing) + args);
+        EXPECT_EQ(rc, 2) << err;
+        const auto lines = Lines(err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "fernfizz: --level " + std::to_string(missing) + ": " +
+                                     fizz::NoSuchLevel(levels, missing))
+            << "the first line, before anything is opened";
+        EXPECT_NE(lines.front().find("the levels are " + std::to_string(levels.front())), std::string::npos);
+    }
 }
 
 TEST(E2eProgram, ABadOptionIsRefusedWithExitStatusTwo) {
