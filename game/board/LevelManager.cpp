@@ -202,6 +202,8 @@ void LevelManager::InitLevel() {
     GenerateNewItems(false);
     nextExtraItems = 0;
     bombTimers.clear();
+    RestartTimer();
+    InitTargets();
     if (GameField) GameField->SetActive(true);
 }
 

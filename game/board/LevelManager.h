@@ -143,7 +143,9 @@ public:
     std::vector<Item*> GetRandomItems(int count);
 
     // ---- board construction ----
-    /// Builds the board of the loaded level: cells, outline, first pieces; shows GameField.
+    /// Builds the board of the loaded level: cells, outline, first pieces; then restarts the
+    /// level timer, builds the goal displays (and starts a bombs level's bombs) and shows
+    /// GameField.
     void InitLevel();
     /// Creates every cell on its checker and starts the appear animation.
     void GenerateLevel();
@@ -393,7 +395,14 @@ public:
     /// Builds the goal displays of the level's panel.
     void InitTargets();
     /// One tile per open goal entry under `parent`; the level's own target decides, not `tar`.
+    /// On the popup (`ForDialog`) a tile shows the amount asked for, on the panel the progress.
     void CreateCollectableTarget(fern::GameObject* parent, Target tar, bool ForDialog);
+    /// The goal panel's tiles as the player reads them, left to right: the collect tiles on
+    /// COLLECT and ITEMS levels, else the one goal display shown.
+    std::vector<fern::GameObject*> GoalPanelTiles() const;
+    /// Where a goal tile (or display) of the interface is drawn now, as a point of the world the
+    /// main camera shows: the destination of a goal flight, whatever the window's size.
+    fern::Vector3 GoalTileInWorld(const fern::GameObject& tile) const;
     /// On a TIME level, (re)starts the level timer.
     void RestartTimer();
     /// The level timer: a second off Limit per second of game time while Playing.

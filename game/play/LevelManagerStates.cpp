@@ -131,9 +131,6 @@ void LevelManager::RunEntryActions(GameState state) {
             break;
         case GameState::WaitForPopup:
             InitLevel();
-            // goals and limits: the level's goal displays (and its bombs), then its timer
-            InitTargets();
-            RestartTimer();
             OnLevelLoaded.Emit();
             break;
         case GameState::PreFailed:

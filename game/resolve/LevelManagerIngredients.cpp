@@ -38,18 +38,16 @@ int LevelManager::GetRestIngredients() const {
     return rest;
 }
 
-namespace {
-
-// A counter on a screen canvas stands at a screen point; the picture flies in the world.
-fern::Vector3 CounterInWorld(const fern::GameObject& counter) {
-    const fern::Vector3 at = counter.transform()->position();
-    const fern::Canvas* canvas = counter.GetComponentInParent<fern::Canvas>();
-    if (!canvas || canvas->renderMode != fern::RenderMode::ScreenSpaceOverlay) return at;
-    const fern::Camera* cam = fern::Camera::main(counter.engine());
-    return cam ? cam->ScreenToWorldPoint(fern::Vector2(at.x, at.y)) : at;
+fern::Vector3 LevelManager::GoalTileInWorld(const fern::GameObject& tile) const {
+    const auto* rect = tile.GetComponent<fern::RectTransform>();
+    if (!rect) return tile.transform()->position();
+    // The tile's rectangle is laid out through its canvas for the window as it is now; its
+    // centre on the screen is then taken back through the camera.
+    const fern::Rect onScreen = rect->GetScreenRect();
+    const fern::Vector2 centre(onScreen.x + onScreen.width * 0.5f, onScreen.y + onScreen.height * 0.5f);
+    const fern::Camera* cam = fern::Camera::main(engine());
+    return cam ? cam->ScreenToWorldPoint(centre) : fern::Vector3(centre.x, centre.y, 0);
 }
-
-}  // namespace
 
 fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> item, int i) {
     ingredientFly = true;
@@ -71,25 +69,25 @@ fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> i
     // to fly: the flight lands at once.
     if (counter && item) {
         const fern::Vector3 from = item->transform()->position();
-        const fern::Vector3 to = CounterInWorld(*counter);
-        // The counter's tile shows the picture as counted once it has landed.
-        fern::Ref<fern::GameObject> tile = counter;
-        counter->SendMessage("FlightStarted");
-        fern::AnimationCurve curveX({{0.0f, from.x}, {0.4f, to.x}});
-        fern::AnimationCurve curveY({{0.0f, from.y}, {0.5f, to.y}});
-        curveY.AddKey(0.2f, from.y + engine().random.Range(-2.0f, 0.5f));
+        fern::Vector3 to = GoalTileInWorld(*counter);
+        const float hop = from.y + engine().random.Range(-2.0f, 0.5f);
         const float v = engine().random.Range(0.4f, 0.6f);
+        const fern::Ref<fern::GameObject> tile = counter;
         const double start = engine().time.time;
         float p = 0;
         while (p < 0.5f) {
             co_await fern::WaitFixedStep();
             fern::GameObject* copy = item.get();
             if (!copy) break;
+            // The tile moves with the window (a resize, a turned phone): aim at where it is now.
+            if (const fern::GameObject* now = tile.get()) to = GoalTileInWorld(*now);
+            fern::AnimationCurve curveX({{0.0f, from.x}, {0.4f, to.x}});
+            fern::AnimationCurve curveY({{0.0f, from.y}, {0.5f, to.y}});
+            curveY.AddKey(0.2f, hop);
             p = static_cast<float>(engine().time.time - start) * v;
             copy->transform()->SetPosition(fern::Vector3(curveX.Evaluate(p), curveY.Evaluate(p), 0));
             copy->transform()->Rotate(1000.0f * static_cast<float>(engine().time.deltaTime));
         }
-        if (fern::GameObject* landed = tile.get()) landed->SendMessage("FlightLanded");
     }
 
     if (target == Target::BOMBS) ++TargetBombs;

@@ -29,16 +29,22 @@ void Counter::SetTextAsClock(int a, int b) {
     SetTextWithString(buf);
 }
 
+fern::Text* Counter::label() {
+    // A counter set up before its object was first shown has not looked for its text yet.
+    if (!txt) txt = GetComponent<fern::Text>();
+    return txt.get();
+}
+
 void Counter::SetTextWithString(std::string s) {
-    if (fern::Text* t = txt.get()) t->text = std::move(s);
+    if (fern::Text* t = label()) t->text = std::move(s);
 }
 
 void Counter::SetTextColor(fern::Color color) {
-    if (fern::Text* t = txt.get(); t && !(t->color == color)) t->color = color;
+    if (fern::Text* t = label(); t && !(t->color == color)) t->color = color;
 }
 
 void Counter::SetTextScale(fern::Vector3 scale) {
-    if (fern::Text* t = txt.get(); t && !(t->transform()->localScale == scale))
+    if (fern::Text* t = label(); t && !(t->transform()->localScale == scale))
         t->transform()->localScale = scale;
 }
 

@@ -45,6 +45,9 @@ protected:
     /// Tells the goal tile its goal is met (its "Done" method, called by message so a tile of
     /// any class can answer).
     void TellDone();
+
+private:
+    fern::Text* label();
 };
 
 /// The base class's scene field, for every counter class's registration.

@@ -92,12 +92,12 @@ TEST_F(Bombs, PlacingBringsBackOnlyTheBombsMissingAndGivesThemTheRememberedCount
     for (const Case& c : {Case{0, {}, {7, 7, 7}}, Case{1, {}, {7, 7}}, Case{0, {3}, {3, 7, 7}},
                           Case{0, {3, 0}, {3, 7, 7}}, Case{2, {5}, {7}}}) {
         SCOPED_TRACE(c.defused);
-        // One bomb already stands on the board.
+        // One bomb already stands on the board; the level's own placing, started with the
+        // board, is still waiting.
         Build(GoalLevel("MODE 5\nCOLOR LIMIT 5\nLIMIT 0/30\nSTARS 10/20/30\nBOMBS 3/7\n", 4, 4),
               {"1 2 3 4", "2 3 4 1", "3 4 1 2", "0 1 2 4T"});
         lm->TargetBombs = c.defused;
         lm->bombTimers = c.remembered;
-        lm->RechargeBombs();
         Seconds(1.5);
         ASSERT_TRUE(
             StepUntil([&] { return CountKind(ItemsTypes::BOMB) >= static_cast<int>(c.expected.size()); }, 5));
@@ -114,6 +114,7 @@ TEST_F(Bombs, PlacingBringsBackOnlyTheBombsMissingAndGivesThemTheRememberedCount
 
 TEST_F(Bombs, PlacingWaitsWhileAHintIsShown) {
     BuildBombLevel(3, 7);
+    Seconds(1.5);  // the level's own placing found its three bombs
     engine.Destroy(PieceAt(3, 0)->gameObject());
     Step(1);
     auto* tips = lm->gameObject()->AddComponent<TipsManager>();

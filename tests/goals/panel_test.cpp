@@ -2,14 +2,19 @@
 // changing as pictures land, the flower pool, a timed level's clock and a bomb level's bombs.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/testing/Runner.h"
 #include "engine/ui/UI.h"
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
+#include "game/board/Square.h"
 #include "game/play/TargetGUI.h"
 #include "game/progress/PrefKeys.h"
+#include "game/resolve/StartingPieces.h"
 #include "game/resolve/Flower.h"
 
 using namespace fizz;
@@ -24,49 +29,150 @@ protected:
     }
     LevelManager* OpenLevel(int level) {
         engine.prefs.SetInt(PrefKeys::kOpenLevel, level);
-        EXPECT_TRUE(engine.resources.LoadScene("game").ok());
+        if (!LevelManager::THIS) {
+            EXPECT_TRUE(engine.resources.LoadScene("game").ok());
+        }
         LevelManager* lm = LevelManager::THIS;
         lm->gameStatus(GameState::PrepareGame);
         lm->gameStatus(GameState::WaitForPopup);
         EXPECT_TRUE(runner.RunUntil([&] { return lm->gameStatus() == GameState::Playing; }, 5));
         return lm;
     }
-    std::string Shown(fern::GameObject* tile) {
+    std::string Shown(const TargetGUI& gui) {
         runner.Frames(1);
-        auto* text = tile->transform()->Find("CountIngr")->gameObject()->GetComponent<fern::Text>();
-        return text->text;
+        return gui.text->GetComponent<fern::Text>()->text;
+    }
+    // The board's pieces: `marks` ("col row token") on a filler of colours 1 to 3 that leaves
+    // row 0 and the marked cells free of colour 0.
+    void PlacePieces(LevelManager& lm, const std::vector<std::string>& marks) {
+        std::vector<std::vector<std::string>> tokens(static_cast<std::size_t>(lm.maxRows));
+        for (int row = 0; row < lm.maxRows; ++row)
+            for (int col = 0; col < lm.maxCols; ++col) {
+                const Square* cell = lm.GetSquare(col, row);
+                const bool empty = !cell || cell->IsNone() || !cell->CanGoInto();
+                tokens[static_cast<std::size_t>(row)].push_back(empty ? "." : std::to_string(1 + (col + row) % 3));
+            }
+        for (const std::string& mark : marks) {
+            std::istringstream in(mark);
+            int col = 0, row = 0;
+            std::string token;
+            in >> col >> row >> token;
+            tokens[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = token;
+        }
+        std::vector<std::string> rows;
+        for (const auto& row : tokens) {
+            std::string line;
+            for (const std::string& t : row)
+                line += (line.empty() ? "" : " ") + t;
+            rows.push_back(line);
+        }
+        auto pieces = StartingPieces::Parse(rows);
+        ASSERT_TRUE(pieces.ok()) << pieces.error().message;
+        ASSERT_TRUE(pieces->Fits(lm).ok()) << pieces->Fits(lm).error().message;
+        pieces->Place(lm);
+        runner.Frames(2);
+    }
+    void DrawChain(LevelManager& lm, const std::vector<std::pair<int, int>>& cells) {
+        fern::Vector3 at;
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            at = lm.GetSquare(cells[k].first, cells[k].second)->transform()->position();
+            k == 0 ? runner.PointerDownAt(at) : runner.PointerMoveAt(at);
+            runner.Frames(1);
+        }
+        runner.PointerUpAt(at);
+        runner.Frames(1);
+    }
+    // What the goal counters watch, set as when the goal is met.
+    static void MeetGoal(LevelManager& lm) {
+        for (CollectedIngredients& entry : lm.ingrTarget)
+            entry.count = 0;
+        lm.TargetBlocks = 0;
+        lm.TargetCages = 0;
+        lm.TargetBombs = lm.bombsCollect;
+        lm.stars = static_cast<int>(lm.starsTargetCount);
     }
     fern::Runner runner{fern::EngineConfig{.seed = 3}};
     fern::Engine& engine = runner.engine;
 };
 
-TEST_F(GoalPanel, ACollectLevelShowsOneTilePerEntryAndACountDropsWhenItsPictureLands) {
-    LevelManager* lm = OpenLevel(5);
-    ASSERT_EQ(lm->target, Target::COLLECT);
-    ASSERT_TRUE(lm->ingrObject);
-    EXPECT_TRUE(lm->ingrObject->activeSelf());
-    ASSERT_EQ(lm->listIngredientsGUIObjects.size(), 2u);
-    fern::Transform* first = lm->ingrObject->transform()->Find("Ingr0");
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(lm->ingrObject->transform()->Find("Ingr1"), nullptr);
-    EXPECT_EQ(Shown(first->gameObject()), "2");
-    auto* gui = first->gameObject()->GetComponent<TargetGUI>();
-    EXPECT_EQ(gui->image->sprite, lm->ingrTarget[0].sprite);
-    const float x0 = first->gameObject()->GetComponent<fern::RectTransform>()->anchoredPosition.x;
-    const float x1 = lm->ingrObject->transform()
-                         ->Find("Ingr1")
-                         ->gameObject()
-                         ->GetComponent<fern::RectTransform>()
-                         ->anchoredPosition.x;
-    EXPECT_FLOAT_EQ(x1 - x0, 100.0f);
+// One goal kind on a shipped level: the pieces set up so that one chain makes progress.
+struct KindCase {
+    int level;
+    Target target;
+    const char* tile;         // the tile's name on the panel
+    const char* picture;      // its picture
+    std::string before;       // the first tile's text when play starts
+    std::string after;        // and once the chain's move has settled
+    std::vector<std::string> marks;  // cells (col, row, token) that differ from the filler
+    std::vector<std::pair<int, int>> chain;
+};
 
-    fern::GameObject* copy = engine.CreateObject("Copy");
-    lm->StartRoutine(lm->StartAnimateIngredient(copy, 0));
-    EXPECT_EQ(lm->ingrTarget[0].count, 1);
-    EXPECT_EQ(Shown(first->gameObject()), "2") << "the tile changes when the picture lands";
-    ASSERT_TRUE(runner.RunUntil([&] { return !lm->ingredientFly; }, 2));
-    EXPECT_EQ(Shown(first->gameObject()), "1");
-    EXPECT_EQ(lm->flowersPool.size(), 20u);
+TEST_F(GoalPanel, EveryGoalKindShowsItsTileWithTheShareCollectedAndChecksItWhenMet) {
+    const std::vector<KindCase> cases = {
+        {3, Target::ITEMS, "Ingr0", "sprites/pieces/item_0", "0/10", "3/10", {"0 0 0", "1 0 0", "2 0 0"},
+         {{0, 0}, {1, 0}, {2, 0}}},
+        // The acorn stands on the bottom row: any move collects it.
+        {5, Target::COLLECT, "Ingr0", "sprites/pieces/ingredient_0", "0/2", "1/2",
+         {"3 8 I0", "0 0 0", "1 0 0", "2 0 0"}, {{0, 0}, {1, 0}, {2, 0}}},
+        // Three single block layers of the ring.
+        {4, Target::BLOCKS, "Blocks", "sprites/blockers/block", "0/26", "3/26",
+         {"1 2 0", "2 2 0", "3 2 0"}, {{1, 2}, {2, 2}, {3, 2}}},
+        // Two cages of strength 1 broken by a chain of three.
+        {7, Target::CAGES, "Cages", "sprites/blockers/cage", "0/7", "2/7", {"0 3 0", "1 3 0", "2 3 0"},
+         {{0, 3}, {1, 3}, {2, 3}}},
+        // The level's three bombs, one of them in the chain.
+        {8, Target::BOMBS, "Bombs", "sprites/pieces/bomb_0", "0/3", "1/3",
+         {"0 0 0T", "1 0 0", "2 0 0", "7 3 1T", "6 5 2T"}, {{0, 0}, {1, 0}, {2, 0}}},
+        // A chain of three is far from the first star.
+        {1, Target::SCORE, "Score", "sprites/ui/star", "0/1", "0/1", {"0 0 0", "1 0 0", "2 0 0"},
+         {{0, 0}, {1, 0}, {2, 0}}},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.level);
+        LevelManager* lm = OpenLevel(c.level);
+        ASSERT_EQ(lm->target, c.target);
+        PlacePieces(*lm, c.marks);
+        const std::vector<fern::GameObject*> tiles = lm->GoalPanelTiles();
+        ASSERT_FALSE(tiles.empty());
+        fern::GameObject* tile = tiles.front();
+        EXPECT_EQ(tile->name, c.tile);
+        auto* gui = tile->GetComponent<TargetGUI>();
+        ASSERT_NE(gui, nullptr);
+        ASSERT_TRUE(gui->image);
+        EXPECT_EQ(gui->image->sprite, engine.resources.LoadSprite(c.picture));
+        EXPECT_EQ(Shown(*gui), c.before);
+
+        DrawChain(*lm, c.chain);
+        ASSERT_TRUE(runner.RunUntil([&] { return !lm->DragBlocked() && !lm->ingredientFly; }, 10));
+        EXPECT_EQ(Shown(*gui), c.after);
+        EXPECT_TRUE(gui->text->activeSelf());
+        EXPECT_FALSE(gui->check->activeSelf());
+
+        MeetGoal(*lm);
+        runner.Frames(1);
+        EXPECT_FALSE(gui->text->activeSelf()) << "the count is hidden once the goal is met";
+        EXPECT_TRUE(gui->check->activeSelf());
+        lm->gameStatus(GameState::Map);
+        runner.Frames(1);
+    }
+}
+
+TEST_F(GoalPanel, TheTilesOfAnItemsLevelSitSideBySideAndCountTheirOwnColour) {
+    LevelManager* lm = OpenLevel(3);
+    const std::vector<fern::GameObject*> tiles = lm->GoalPanelTiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[1]->name, "Ingr1");
+    const float x0 = tiles[0]->GetComponent<fern::RectTransform>()->anchoredPosition.x;
+    const float x1 = tiles[1]->GetComponent<fern::RectTransform>()->anchoredPosition.x;
+    EXPECT_FLOAT_EQ(x1 - x0, 100.0f);
+    EXPECT_FLOAT_EQ(x0 + x1, 0.0f) << "centred on the panel";
+    auto* second = tiles[1]->GetComponent<TargetGUI>();
+    EXPECT_EQ(second->image->sprite, engine.resources.LoadSprite("sprites/pieces/item_3"));
+    lm->ingrTarget[0].count = 0;
+    runner.Frames(1);
+    EXPECT_FALSE(tiles[0]->GetComponent<TargetGUI>()->text->activeSelf());
+    EXPECT_EQ(Shown(*second), "0/12") << "the other colour is still wanted";
+    EXPECT_TRUE(second->text->activeSelf());
 }
 
 TEST_F(GoalPanel, ATimedLevelsClockRunsFromTheStartOfPlay) {
