@@ -139,7 +139,9 @@ void LevelManager::ReGenLevel() {
     DragBlocked(true);
     if (GameStatus != GameState::Playing) DestroyItems(GameStatus == GameState::RegenLevel);
     GenerateNewItems(false);
-    StartRoutine(InitBombs());
+    // Only a bombs level has bombs to put back; other levels keep the bomb settings of the last
+    // bombs level played, which must not place bombs on them.
+    if (target == Target::BOMBS) StartRoutine(InitBombs());
     DragBlocked(false);
     gameStatus(GameState::Playing);
     OnLevelLoaded.Emit();

@@ -13,6 +13,7 @@
 #include "game/board/LevelManager.h"
 #include "game/board/Square.h"
 #include "game/play/TargetGUI.h"
+#include "game/match/Item.h"
 #include "game/progress/PrefKeys.h"
 #include "game/resolve/StartingPieces.h"
 #include "game/resolve/Flower.h"
@@ -173,6 +174,49 @@ TEST_F(GoalPanel, TheTilesOfAnItemsLevelSitSideBySideAndCountTheirOwnColour) {
     EXPECT_FALSE(tiles[0]->GetComponent<TargetGUI>()->text->activeSelf());
     EXPECT_EQ(Shown(*second), "0/12") << "the other colour is still wanted";
     EXPECT_TRUE(second->text->activeSelf());
+}
+
+TEST_F(GoalPanel, AReshuffleOnAScoreLevelAfterABombsLevelPlacesNoBomb) {
+    LevelManager* lm = OpenLevel(8);
+    auto bombs = [&] {
+        int n = 0;
+        for (const Item* piece : lm->GetItems())
+            n += piece->CurrentType == ItemsTypes::BOMB ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(runner.RunUntil([&] { return bombs() == 3; }, 5));
+    lm->gameStatus(GameState::Map);
+    runner.Frames(1);
+    OpenLevel(1);
+    ASSERT_EQ(lm->target, Target::SCORE);
+    ASSERT_EQ(lm->bombsCollect, 3) << "the score level keeps the bombs level's settings";
+    runner.Seconds(2);
+    lm->NoMatches();
+    ASSERT_TRUE(runner.RunUntil([&] { return lm->gameStatus() == GameState::RegenLevel; }, 1));
+    ASSERT_TRUE(runner.RunUntil([&] { return lm->gameStatus() == GameState::Playing; }, 3));
+    runner.Seconds(3);
+    EXPECT_EQ(bombs(), 0);
+    EXPECT_EQ(lm->gameStatus(), GameState::Playing);
+}
+
+TEST_F(GoalPanel, BuildingTheBoardStartsTheLevelTimerAndTheGoalDisplay) {
+    // The board built without the play states' entry into WaitForPopup.
+    if (!LevelManager::THIS) {
+        ASSERT_TRUE(engine.resources.LoadScene("game").ok());
+    }
+    LevelManager* lm = LevelManager::THIS;
+    engine.prefs.SetInt(PrefKeys::kOpenLevel, 13);
+    ASSERT_TRUE(lm->LoadLevel().ok());
+    ASSERT_EQ(lm->limitType, LIMIT::TIME);
+    lm->squaresArray.assign(static_cast<std::size_t>(lm->maxCols * lm->maxRows), nullptr);
+    if (lm->Level) lm->Level->SetActive(true);
+    lm->GameStatus = GameState::Playing;  // set without the state's entry actions
+    lm->InitLevel();
+    EXPECT_TRUE(lm->ingrObject->activeInHierarchy());
+    EXPECT_EQ(lm->GoalPanelTiles().size(), 3u);
+    const int start = lm->Limit;
+    runner.Seconds(2.5);
+    EXPECT_LT(lm->Limit, start) << "the clock runs";
 }
 
 TEST_F(GoalPanel, ATimedLevelsClockRunsFromTheStartOfPlay) {
