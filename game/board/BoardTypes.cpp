@@ -1,6 +1,7 @@
 #include "game/board/BoardTypes.h"
 
 #include "game/GameTypes.h"
+#include "game/board/CameraSizeBasedOnResolution.h"
 #include "game/board/GameFieldAnim.h"
 #include "game/board/LevelManager.h"
 #include "game/board/Square.h"
@@ -38,6 +39,7 @@ void RegisterBoardTypes(fern::TypeRegistry& types) {
     LevelManager::Register(types);
     Square::Register(types);
     GameFieldAnim::Register(types);
+    CameraSizeBasedOnResolution::Register(types);
     Item::Register(types);
     StripesWrappEffect::Register(types);
 }

@@ -91,3 +91,29 @@ TEST(BoardGameScene, AMissingLevelIsToldWhichLevelsThereAre) {
     EXPECT_EQ(NoSuchLevel({}, 1), "there is no level 1; no level files were found");
     EXPECT_EQ(NoSuchLevel({1, 2, 3}, 2), "") << "level 2 is there";
 }
+
+// The developer's camera keys on the game scene: F4 sizes the main camera as the map does, F5
+// as the board does, for the window's shape at the time.
+TEST(BoardGameScene, CameraKeysSizeTheMainCameraForTheMapAndTheBoard) {
+    struct Case {
+        int width, height;
+        fern::KeyCode key;
+        float size;
+    };
+    for (const Case c : {Case{540, 960, fern::KeyCode::F4, 18.0f}, Case{540, 960, fern::KeyCode::F5, 12.0f},
+                         // 1.33: a tablet shape, where the board's base grows from 12 to 15
+                         Case{768, 1024, fern::KeyCode::F5, 1.33f * 15 / 1.78f},
+                         Case{768, 1024, fern::KeyCode::F4, 1.33f * 18 / 1.78f},
+                         Case{1080, 1920, fern::KeyCode::F5, 12.0f}}) {
+        SCOPED_TRACE(c.width);
+        fern::Runner run;
+        RegisterGameTypes(run.engine.types);
+        ASSERT_TRUE(run.engine.resources.LoadScene("game").ok());
+        run.engine.graphics.screen = {c.width, c.height};
+        fern::Camera* cam = fern::Camera::main(run.engine);
+        ASSERT_NE(cam, nullptr);
+        cam->orthographicSize = 1;
+        run.PressKey(c.key);
+        EXPECT_NEAR(cam->orthographicSize, c.size, 1e-4f);
+    }
+}
