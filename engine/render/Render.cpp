@@ -88,15 +88,23 @@ std::vector<DrawCommand> Graphics::BuildFrame() const {
             if (a.z != b.z) return a.z > b.z;
             return false;
         });
-        for (const Item& it : items) {
-            const std::size_t before = out.size();
-            it.r->Collect(view, out);
-            for (std::size_t i = before; i < out.size(); ++i) {
-                if (out[i].object.empty()) out[i].object = it.r->gameObject()->name;
-                out[i].layerOrder = it.layer;
-                out[i].sortingOrder = it.r->sortingOrder;
+        auto collect = [&](bool overInterface) {
+            for (const Item& it : items) {
+                if (sortingLayers.OverInterface(it.layer) != overInterface) continue;
+                const std::size_t before = out.size();
+                it.r->Collect(view, out);
+                for (std::size_t i = before; i < out.size(); ++i) {
+                    if (out[i].object.empty()) out[i].object = it.r->gameObject()->name;
+                    out[i].layerOrder = it.layer;
+                    out[i].sortingOrder = it.r->sortingOrder;
+                }
             }
-        }
+        };
+        collect(false);
+        for (const auto& overlay : overlays)
+            overlay(out);
+        if (sortingLayers.overInterface >= 0) collect(true);
+        return out;
     }
     for (const auto& overlay : overlays)
         overlay(out);

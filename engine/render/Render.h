@@ -7,7 +7,8 @@
 //
 // Order of drawing: world renderers of the main camera sorted by sorting layer, then sorting
 // order, then depth (larger z first: the camera looks towards +z), then creation order; then
-// screen-space canvases by their sorting order. Screen coordinates in commands are pixels
+// screen-space canvases by their sorting order; then the world renderers of the sorting layers
+// marked to be drawn over the interface, in the same order. Screen coordinates in commands are pixels
 // with the origin at the top-left, y growing downwards.
 //
 // Any window shape. The game is portrait; a window of any shape shows it in the game area:
@@ -126,8 +127,13 @@ public:
 /// The order of sorting layers by name; unknown names sort as "Default".
 struct SortingLayers {
     std::vector<std::string> names{"Default"};
+    /// Layers from this position of `names` on are drawn after the screen canvases (pictures
+    /// that fly over the interface); -1: every layer is drawn before them.
+    int overInterface = -1;
     /// Position of a layer in the drawing order.
     int Order(std::string_view name) const;
+    /// True when the layer at `order` is drawn after the screen canvases.
+    bool OverInterface(int order) const { return overInterface >= 0 && order >= overInterface; }
 };
 
 /// Base of world drawables: sorting layer and order.

@@ -34,6 +34,13 @@ void LevelManager::Awake() {
             SetupGameCamera();
         }
     });
+    // Pictures flying to their goal tiles and the bonus flowers leaving the limit counter are on
+    // the "UI" layer: they pass over the interface they fly to or from.
+    fern::SortingLayers& layers = engine().graphics.sortingLayers;
+    if (std::find(layers.names.begin(), layers.names.end(), "UI") == layers.names.end()) {
+        layers.names.push_back("UI");
+        layers.overInterface = static_cast<int>(layers.names.size()) - 1;
+    }
 }
 
 // ---- grid queries ----

@@ -400,9 +400,9 @@ public:
     /// The goal panel's tiles as the player reads them, left to right: the collect tiles on
     /// COLLECT and ITEMS levels, else the one goal display shown.
     std::vector<fern::GameObject*> GoalPanelTiles() const;
-    /// Where a goal tile (or display) of the interface is drawn now, as a point of the world the
-    /// main camera shows: the destination of a goal flight, whatever the window's size.
-    fern::Vector3 GoalTileInWorld(const fern::GameObject& tile) const;
+    /// Where an object of the interface (a goal tile, the limit counter) is drawn now, as a point
+    /// of the world the main camera shows, whatever the window's size; a world object's position.
+    fern::Vector3 InterfaceInWorld(const fern::GameObject& object) const;
     /// On a TIME level, (re)starts the level timer.
     void RestartTimer();
     /// The level timer: a second off Limit per second of game time while Playing.

@@ -23,21 +23,6 @@ fern::GameObject* FindDescendant(fern::GameObject* root, std::string_view name) 
     return nullptr;
 }
 
-// Where an interface object stands in the board's world: screen canvases place their objects in
-// screen pixels, which the main camera turns back into the world.
-fern::Vector3 WorldPositionOf(fern::Engine& engine, fern::GameObject* object) {
-    if (!object) return {};
-    if (auto* rect = object->GetComponent<fern::RectTransform>()) {
-        const fern::UiPlacement placed = fern::ResolvePlacement(*object);
-        if (placed.canvas && placed.canvas->renderMode == fern::RenderMode::ScreenSpaceOverlay) {
-            const fern::Rect r = rect->GetScreenRect();
-            if (fern::Camera* cam = fern::Camera::main(engine))
-                return cam->ScreenToWorldPoint(fern::Vector2(r.x + r.width * 0.5f, r.y + r.height * 0.5f));
-        }
-    }
-    return object->transform()->position();
-}
-
 }  // namespace
 
 // ---- points ----
@@ -106,7 +91,8 @@ fern::Routine LevelManager::PreWinAnimationsCor() {
     co_await fern::WaitSeconds(3);
 
     if (banner) banner->SetActive(false);
-    const fern::Vector3 limitPos = WorldPositionOf(engine(), FindDescendant(Level.get(), "Limit"));
+    const fern::GameObject* limit = FindDescendant(Level.get(), "Limit");
+    const fern::Vector3 limitPos = limit ? InterfaceInWorld(*limit) : fern::Vector3();
     co_await fern::WaitSeconds(1);
 
     const bool moves = limitType == LIMIT::MOVES;

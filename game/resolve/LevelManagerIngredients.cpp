@@ -38,15 +38,15 @@ int LevelManager::GetRestIngredients() const {
     return rest;
 }
 
-fern::Vector3 LevelManager::GoalTileInWorld(const fern::GameObject& tile) const {
-    const auto* rect = tile.GetComponent<fern::RectTransform>();
-    if (!rect) return tile.transform()->position();
-    // The tile's rectangle is laid out through its canvas for the window as it is now; its
-    // centre on the screen is then taken back through the camera.
+fern::Vector3 LevelManager::InterfaceInWorld(const fern::GameObject& object) const {
+    const auto* rect = object.GetComponent<fern::RectTransform>();
+    if (!rect || !fern::ResolvePlacement(object).canvas) return object.transform()->position();
+    // The rectangle is laid out through its canvas for the window as it is now; its centre on
+    // the screen is then taken back through the camera.
     const fern::Rect onScreen = rect->GetScreenRect();
     const fern::Vector2 centre(onScreen.x + onScreen.width * 0.5f, onScreen.y + onScreen.height * 0.5f);
     const fern::Camera* cam = fern::Camera::main(engine());
-    return cam ? cam->ScreenToWorldPoint(centre) : fern::Vector3(centre.x, centre.y, 0);
+    return cam ? cam->ScreenToWorldPoint(centre) : object.transform()->position();
 }
 
 fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> item, int i) {
@@ -69,7 +69,7 @@ fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> i
     // to fly: the flight lands at once.
     if (counter && item) {
         const fern::Vector3 from = item->transform()->position();
-        fern::Vector3 to = GoalTileInWorld(*counter);
+        fern::Vector3 to = InterfaceInWorld(*counter);
         const float hop = from.y + engine().random.Range(-2.0f, 0.5f);
         const float v = engine().random.Range(0.4f, 0.6f);
         const fern::Ref<fern::GameObject> tile = counter;
@@ -80,7 +80,7 @@ fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> i
             fern::GameObject* copy = item.get();
             if (!copy) break;
             // The tile moves with the window (a resize, a turned phone): aim at where it is now.
-            if (const fern::GameObject* now = tile.get()) to = GoalTileInWorld(*now);
+            if (const fern::GameObject* now = tile.get()) to = InterfaceInWorld(*now);
             fern::AnimationCurve curveX({{0.0f, from.x}, {0.4f, to.x}});
             fern::AnimationCurve curveY({{0.0f, from.y}, {0.5f, to.y}});
             curveY.AddKey(0.2f, hop);

@@ -842,6 +842,31 @@ TEST_F(UiWorld, WorldCanvasTextSortsAmongSpritesByLayerAndOrder) {
     EXPECT_FALSE(engine.Module<UiSystem>().IsPointerOverGameObject()) << "world canvases are not hit";
 }
 
+TEST_F(UiWorld, ALayerMarkedOverTheInterfaceDrawsAfterTheScreenCanvases) {
+    engine.graphics.sortingLayers.names = {"Default", "Board", "UI"};
+    GameObject* cam = engine.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>()->orthographicSize = 4.8f;
+    auto sprite = [&](const char* name, const char* layer) {
+        auto* sr = engine.CreateObject(name)->AddComponent<SpriteRenderer>();
+        sr->sprite = &square;
+        sr->sortingLayerName = layer;
+    };
+    sprite("Flight", "UI");
+    sprite("Piece", "Board");
+    Canvas* hud = MakeCanvas("Hud");
+    Panel(hud, "HudPanel", {0, 0}, {10, 10});
+    auto order = [&] {
+        std::vector<std::string> names;
+        for (const auto& c : engine.graphics.BuildFrame())
+            names.push_back(c.object);
+        return names;
+    };
+    EXPECT_EQ(order(), (std::vector<std::string>{"Piece", "Flight", "HudPanel"}));
+    engine.graphics.sortingLayers.overInterface = 2;
+    EXPECT_EQ(order(), (std::vector<std::string>{"Piece", "HudPanel", "Flight"}));
+}
+
 // ---- scenes ----
 
 TEST_F(UiScene, ACanvasPrefabLoadsWithItsFieldsAndButtonBindings) {
