@@ -2,7 +2,6 @@
 // changing as pictures land, the flower pool, a timed level's clock and a bomb level's bombs.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,12 +10,11 @@
 #include "engine/ui/UI.h"
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
-#include "game/board/Square.h"
-#include "game/play/TargetGUI.h"
 #include "game/match/Item.h"
+#include "game/play/TargetGUI.h"
 #include "game/progress/PrefKeys.h"
-#include "game/resolve/StartingPieces.h"
 #include "game/resolve/Flower.h"
+#include "tests/goals/ShippedLevel.h"
 
 using namespace fizz;
 
@@ -42,55 +40,6 @@ protected:
     std::string Shown(const TargetGUI& gui) {
         runner.Frames(1);
         return gui.text->GetComponent<fern::Text>()->text;
-    }
-    // The board's pieces: `marks` ("col row token") on a filler of colours 1 to 3 that leaves
-    // row 0 and the marked cells free of colour 0.
-    void PlacePieces(LevelManager& lm, const std::vector<std::string>& marks) {
-        std::vector<std::vector<std::string>> tokens(static_cast<std::size_t>(lm.maxRows));
-        for (int row = 0; row < lm.maxRows; ++row)
-            for (int col = 0; col < lm.maxCols; ++col) {
-                const Square* cell = lm.GetSquare(col, row);
-                const bool empty = !cell || cell->IsNone() || !cell->CanGoInto();
-                tokens[static_cast<std::size_t>(row)].push_back(empty ? "." : std::to_string(1 + (col + row) % 3));
-            }
-        for (const std::string& mark : marks) {
-            std::istringstream in(mark);
-            int col = 0, row = 0;
-            std::string token;
-            in >> col >> row >> token;
-            tokens[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = token;
-        }
-        std::vector<std::string> rows;
-        for (const auto& row : tokens) {
-            std::string line;
-            for (const std::string& t : row)
-                line += (line.empty() ? "" : " ") + t;
-            rows.push_back(line);
-        }
-        auto pieces = StartingPieces::Parse(rows);
-        ASSERT_TRUE(pieces.ok()) << pieces.error().message;
-        ASSERT_TRUE(pieces->Fits(lm).ok()) << pieces->Fits(lm).error().message;
-        pieces->Place(lm);
-        runner.Frames(2);
-    }
-    void DrawChain(LevelManager& lm, const std::vector<std::pair<int, int>>& cells) {
-        fern::Vector3 at;
-        for (std::size_t k = 0; k < cells.size(); ++k) {
-            at = lm.GetSquare(cells[k].first, cells[k].second)->transform()->position();
-            k == 0 ? runner.PointerDownAt(at) : runner.PointerMoveAt(at);
-            runner.Frames(1);
-        }
-        runner.PointerUpAt(at);
-        runner.Frames(1);
-    }
-    // What the goal counters watch, set as when the goal is met.
-    static void MeetGoal(LevelManager& lm) {
-        for (CollectedIngredients& entry : lm.ingrTarget)
-            entry.count = 0;
-        lm.TargetBlocks = 0;
-        lm.TargetCages = 0;
-        lm.TargetBombs = lm.bombsCollect;
-        lm.stars = static_cast<int>(lm.starsTargetCount);
     }
     fern::Runner runner{fern::EngineConfig{.seed = 3}};
     fern::Engine& engine = runner.engine;
@@ -132,7 +81,8 @@ TEST_F(GoalPanel, EveryGoalKindShowsItsTileWithTheShareCollectedAndChecksItWhenM
         SCOPED_TRACE(c.level);
         LevelManager* lm = OpenLevel(c.level);
         ASSERT_EQ(lm->target, c.target);
-        PlacePieces(*lm, c.marks);
+        fizz::test::PlaceAround(*lm, c.marks);
+        runner.Frames(2);
         const std::vector<fern::GameObject*> tiles = lm->GoalPanelTiles();
         ASSERT_FALSE(tiles.empty());
         fern::GameObject* tile = tiles.front();
@@ -143,13 +93,13 @@ TEST_F(GoalPanel, EveryGoalKindShowsItsTileWithTheShareCollectedAndChecksItWhenM
         EXPECT_EQ(gui->image->sprite, engine.resources.LoadSprite(c.picture));
         EXPECT_EQ(Shown(*gui), c.before);
 
-        DrawChain(*lm, c.chain);
+        fizz::test::DrawChain(runner, *lm, c.chain);
         ASSERT_TRUE(runner.RunUntil([&] { return !lm->DragBlocked() && !lm->ingredientFly; }, 10));
         EXPECT_EQ(Shown(*gui), c.after);
         EXPECT_TRUE(gui->text->activeSelf());
         EXPECT_FALSE(gui->check->activeSelf());
 
-        MeetGoal(*lm);
+        fizz::test::MeetGoal(*lm);
         runner.Frames(1);
         EXPECT_FALSE(gui->text->activeSelf()) << "the count is hidden once the goal is met";
         EXPECT_TRUE(gui->check->activeSelf());
