@@ -41,7 +41,9 @@ Engine::~Engine() {
     for (auto& o : owned_)
         for (auto& c : o->components_)
             routines.StopOwner(c.get());
-    components_.clear();
+    for (HookList& l : lists_)
+        l.items.clear();
+    startQueue_.clear();
     roots_.clear();
     owned_.clear();
 }
@@ -90,7 +92,12 @@ void Engine::AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::
     raw->order_ = nextOrder_++;
     Register(*raw);
     go.components_.push_back(std::move(c));
-    components_.push_back(raw);
+    AddToList(FrameHook::All, *raw);
+    if (auto known = lacksByType_.find(typeid(*raw)); known != lacksByType_.end()) raw->lacks_ |= known->second;
+    for (FrameHook h : {FrameHook::FixedUpdate, FrameHook::Update, FrameHook::LateUpdate})
+        if (!raw->LacksHook(h)) AddToList(h, *raw);
+    if (raw->hooks_ & static_cast<std::uint8_t>(EngineHook::Animate)) AddToList(FrameHook::Animate, *raw);
+    QueueStart(*raw);
     if (!go.constructing_ && go.activeInHierarchy_) {
         RunAwake(*raw);
         if (raw->enabled_ && !raw->destroying_) RunEnable(*raw);
@@ -115,9 +122,90 @@ void Engine::RunDisable(Component& c) {
     c.OnDisable();
 }
 
+// ---- the hook lists and the start queue ----
+
+void Engine::AddToList(FrameHook h, Component& c) {
+    HookList& l = List(h);
+    c.slots_[static_cast<std::size_t>(h)] = static_cast<std::uint32_t>(l.items.size());
+    l.items.push_back(&c);
+}
+
+void Engine::DropHook(FrameHook h, Component& c) {
+    std::uint32_t& slot = c.slots_[static_cast<std::size_t>(h)];
+    if (slot == Component::kNoSlot) return;
+    List(h).items[slot] = nullptr;
+    ++List(h).holes;
+    slot = Component::kNoSlot;
+}
+
+// A class that turned out not to have a hook: every component of it leaves that hook's list,
+// and components of it made later never join.
+void Engine::DropLackingClass(FrameHook h, Component& c) {
+    const std::type_index type(typeid(c));
+    lacksByType_[type] |= c.lacks_;
+    for (Component* other : List(h).items)
+        if (other && std::type_index(typeid(*other)) == type) {
+            other->lacks_ |= c.lacks_;
+            DropHook(h, *other);
+        }
+}
+
+void Engine::RemoveFromLists(Component& c) {
+    for (std::size_t h = 0; h < std::size(lists_); ++h)
+        DropHook(static_cast<FrameHook>(h), c);
+    UnqueueStart(c);
+}
+
+void Engine::CompactLists() {
+    for (std::size_t h = 0; h < std::size(lists_); ++h) {
+        HookList& l = lists_[h];
+        if (l.holes == 0) continue;
+        std::size_t n = 0;
+        for (Component* c : l.items)
+            if (c) {
+                c->slots_[h] = static_cast<std::uint32_t>(n);
+                l.items[n++] = c;
+            }
+        l.items.resize(n);
+        l.holes = 0;
+    }
+}
+
+template <typename Fn>
+void Engine::ForEachIn(FrameHook h, Fn&& fn) {
+    // Components added during the walk wait for the next one; removal leaves a hole.
+    const std::size_t n = List(h).items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = List(h).items[i];
+        if (c && !c->destroying_ && c->enabled_ && c->owner_->activeInHierarchy_) fn(*c);
+    }
+}
+
+// Every component that may become able to start is queued (at creation, when enabled, when its
+// object becomes active); RunStarts drops those that cannot start yet.
+void Engine::QueueStart(Component& c) {
+    if (c.started_ || c.startQueued_) return;
+    c.startQueued_ = true;
+    const auto at = std::upper_bound(startQueue_.begin(), startQueue_.end(), c.order_,
+                                     [](std::uint64_t o, const Queued& q) { return o < q.order; });
+    const auto index = static_cast<std::size_t>(at - startQueue_.begin());
+    if (starting_ && index <= startCursor_) ++startCursor_;  // behind the walk: not seen in this pass
+    startQueue_.insert(at, {c.order_, &c});
+}
+
+void Engine::UnqueueStart(Component& c) {
+    if (!c.startQueued_) return;
+    c.startQueued_ = false;
+    auto at = std::lower_bound(startQueue_.begin(), startQueue_.end(), c.order_,
+                               [](const Queued& q, std::uint64_t o) { return q.order < o; });
+    for (; at != startQueue_.end() && at->order == c.order_; ++at)
+        if (at->component == &c) at->component = nullptr;
+}
+
 void Engine::ComponentEnabledChanged(Component& c) {
     if (!c.owner_->activeInHierarchy_ || c.destroying_) return;
     if (c.enabled_) {
+        QueueStart(c);
         RunAwake(c);
         RunEnable(c);
     } else {
@@ -138,6 +226,7 @@ void Engine::ActivateTree(GameObject& go, bool parentActive) {
         for (std::size_t i = 0; i < go.components_.size(); ++i) {
             Component& c = *go.components_[i];
             if (c.destroying_) continue;
+            QueueStart(c);
             RunAwake(c);
             if (c.enabled_ && go.activeInHierarchy_) RunEnable(c);
         }
@@ -249,7 +338,6 @@ void Engine::ProcessDestroys() {
             RemoveObject(*static_cast<GameObject*>(o));
         }
     }
-    std::erase(components_, nullptr);
 }
 
 void Engine::RemoveComponent(Component& c) {
@@ -259,7 +347,7 @@ void Engine::RemoveComponent(Component& c) {
     routines.StopOwner(&c);
     if (c.awoken_) c.OnDestroy();
     objects.Remove(c.id());
-    std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
+    RemoveFromLists(c);
     auto it = std::find_if(go.components_.begin(), go.components_.end(),
                            [&](const auto& p) { return p.get() == &c; });
     if (it != go.components_.end()) go.components_.erase(it);
@@ -295,7 +383,7 @@ void Engine::RemoveObject(GameObject& root) {
         GameObject* g = *it;
         for (auto& c : g->components_) {
             objects.Remove(c->id());
-            std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+            RemoveFromLists(*c);
         }
         objects.Remove(g->id());
         const std::size_t idx = g->storeIndex_;
@@ -407,11 +495,7 @@ int Engine::GetMask(std::initializer_list<std::string_view> names) {
 
 template <typename Fn>
 void Engine::ForEachLive(Fn&& fn) {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && !c->destroying_ && c->enabled_ && c->owner_->activeInHierarchy_) fn(*c);
-    }
+    ForEachIn(FrameHook::All, fn);
 }
 
 void Engine::SetApplicationPaused(bool paused) {
@@ -431,13 +515,23 @@ void Engine::Quit() {
 // ---- the frame ----
 
 void Engine::RunStarts() {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || c->started_ || c->destroying_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+    if (startQueue_.empty()) return;
+    // Components created during the pass start in the next one, as in a walk of creation order.
+    const std::uint64_t limit = nextOrder_;
+    starting_ = true;
+    for (startCursor_ = 0; startCursor_ < startQueue_.size(); ++startCursor_) {
+        Queued& q = startQueue_[startCursor_];
+        if (q.order >= limit) break;
+        Component* c = q.component;
+        if (!c) continue;
+        q.component = nullptr;
+        c->startQueued_ = false;
+        if (c->started_ || c->destroying_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
         c->started_ = true;
         c->Start();
     }
+    starting_ = false;
+    std::erase_if(startQueue_, [](const Queued& q) { return q.component == nullptr; });
 }
 
 void Engine::Frame(double realDt) {
@@ -469,8 +563,10 @@ void Engine::Frame(double realDt) {
         time.time = time.fixedTime;
         time.deltaTime = time.fixedDeltaTime;
         time.inFixedStep = true;
-        ForEachLive([](Component& c) {
-            if (c.started_) c.FixedUpdate();
+        ForEachIn(FrameHook::FixedUpdate, [this](Component& c) {
+            if (!c.started_) return;
+            c.FixedUpdate();
+            if (c.LacksHook(FrameHook::FixedUpdate)) DropLackingClass(FrameHook::FixedUpdate, c);
         });
         routines.RunFixedStep();
         for (std::size_t i = 0; i < fixedStepHooks.size(); ++i) {
@@ -484,15 +580,16 @@ void Engine::Frame(double realDt) {
 
     // 3. update and routines
     RunStarts();
-    ForEachLive([](Component& c) {
-        if (c.started_) c.Update();
+    ForEachIn(FrameHook::Update, [this](Component& c) {
+        if (!c.started_) return;
+        c.Update();
+        if (c.LacksHook(FrameHook::Update)) DropLackingClass(FrameHook::Update, c);
     });
     routines.RunRoutinePhase();
 
     // 4. animation
-    ForEachLive([&](Component& c) {
-        if (c.hooks_ & static_cast<std::uint8_t>(EngineHook::Animate))
-            c.EngineAnimate(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
+    ForEachIn(FrameHook::Animate, [&](Component& c) {
+        c.EngineAnimate(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
     });
     for (std::size_t i = 0; i < animateHooks.size(); ++i) {
         auto hook = animateHooks[i];
@@ -500,8 +597,10 @@ void Engine::Frame(double realDt) {
     }
 
     // 5. late update
-    ForEachLive([](Component& c) {
-        if (c.started_) c.LateUpdate();
+    ForEachIn(FrameHook::LateUpdate, [this](Component& c) {
+        if (!c.started_) return;
+        c.LateUpdate();
+        if (c.LacksHook(FrameHook::LateUpdate)) DropLackingClass(FrameHook::LateUpdate, c);
     });
 
     // 6. drawing
@@ -513,6 +612,7 @@ void Engine::Frame(double realDt) {
     // 7. end of frame
     routines.RunEndOfFrame();
     ProcessDestroys();
+    CompactLists();
     inFrame_ = false;
 }
 

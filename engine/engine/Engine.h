@@ -16,7 +16,9 @@
 //   6. drawing (skipped without a renderer);
 //   7. routines waiting for the end of the frame; destroyed objects are removed.
 // Start runs for new components before steps 2 and 3. Components are visited in creation
-// order; components created during a phase are first visited in the next phase.
+// order; components created during a phase are first visited in the next phase. Each hook
+// walks only the components whose class has it (a class that does not override Update is
+// dropped from the Update list the first time), and Start only those waiting to start.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/audio/Audio.h"
@@ -222,6 +225,14 @@ private:
     void RunEnable(Component& c);
     void RunDisable(Component& c);
     void RunStarts();
+    void QueueStart(Component& c);
+    void UnqueueStart(Component& c);
+    void AddToList(FrameHook h, Component& c);
+    void RemoveFromLists(Component& c);
+    void DropHook(FrameHook h, Component& c);
+    void DropLackingClass(FrameHook h, Component& c);
+    template <typename Fn>
+    void ForEachIn(FrameHook h, Fn&& fn);
     void ActivateTree(GameObject& go, bool parentActive);
     void ComponentEnabledChanged(Component& c);
     GameObject* CloneTree(const GameObject& src, Transform* parent,
@@ -235,7 +246,24 @@ private:
     std::vector<std::pair<std::type_index, std::unique_ptr<ModuleBase>>> modules_;
     std::vector<std::unique_ptr<GameObject>> owned_;  // every object; index kept in storeIndex_
     std::vector<GameObject*> roots_;
-    std::vector<Component*> components_;  // update order; null where removed this frame
+    // Components in creation order, one list per frame hook; null where removed (the holes
+    // are closed at the end of the frame). A component knows its index in each list.
+    struct HookList {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+    HookList& List(FrameHook h) { return lists_[static_cast<std::size_t>(h)]; }
+    void CompactLists();
+    HookList lists_[static_cast<std::size_t>(FrameHook::Count)];
+    // Components waiting for Start, by creation order; null where one left during a pass.
+    struct Queued {
+        std::uint64_t order;
+        Component* component;
+    };
+    std::vector<Queued> startQueue_;
+    std::unordered_map<std::type_index, std::uint8_t> lacksByType_;  // frame hooks a class has not
+    std::size_t startCursor_ = 0;
+    bool starting_ = false;
     std::vector<Pending> pending_;
     std::vector<SceneSlot> scenes_;
     std::vector<std::string> layerNames_{"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};

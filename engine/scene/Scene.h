@@ -350,6 +350,9 @@ private:
 /// Hooks the engine calls outside the usual lifecycle, for its own components.
 enum class EngineHook : std::uint8_t { None = 0, Animate = 1 };
 
+/// The per-frame hooks the engine keeps a list of components for (see Engine::Frame).
+enum class FrameHook : std::uint8_t { All, FixedUpdate, Update, LateUpdate, Animate, Count };
+
 /// Base of every component. Copyable by the engine when an object is instantiated from a live
 /// template: a copy shares no identity, routines or owner with its original.
 class Component : public Object {
@@ -406,14 +409,16 @@ public:
 
 protected:
     Component() = default;
-    Component(const Component& o) : Object(o), enabled_(o.enabled_), hooks_(o.hooks_) {}
+    Component(const Component& o) : Object(o), enabled_(o.enabled_), hooks_(o.hooks_), lacks_(o.lacks_) {}
 
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions tell the engine the class has none, so it stops calling them; an
+    // override must not call them.
+    virtual void FixedUpdate() { Lacks(FrameHook::FixedUpdate); }
+    virtual void Update() { Lacks(FrameHook::Update); }
+    virtual void LateUpdate() { Lacks(FrameHook::LateUpdate); }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     /// Engine-internal step (animators, particles): called after routines each frame.
@@ -428,6 +433,9 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
+    static constexpr std::uint32_t kNoSlot = ~0u;
+    void Lacks(FrameHook h) { lacks_ |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(h)); }
+    bool LacksHook(FrameHook h) const { return (lacks_ >> static_cast<unsigned>(h)) & 1u; }
     GameObject* owner_ = nullptr;
     const ClassInfo* classInfo_ = nullptr;
     bool enabled_ = true;
@@ -435,8 +443,12 @@ private:
     bool started_ = false;
     bool onEnableCalled_ = false;  // OnEnable has run and OnDisable has not yet
     bool destroying_ = false;
+    bool startQueued_ = false;  // in the engine's queue of components waiting to start
     std::uint8_t hooks_ = 0;
+    std::uint8_t lacks_ = 0;  // frame hooks the class turned out not to override
     std::uint64_t order_ = 0;  // creation order, for update order
+    std::uint32_t slots_[static_cast<std::size_t>(FrameHook::Count)] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot,
+                                                                        kNoSlot};  // index in each list
 };
 
 /// Convenience base that gives a component a Clone() from its copy constructor.
