@@ -143,46 +143,95 @@ float AnimationClip::length() const {
 
 // ---- AnimationSystem ----
 
+namespace {
+
+// The built-in properties as plain functions.
+template <Vector3 Transform::*V, float Vector3::*P>
+float AxisGet(GameObject& g, Component*) {
+    return (g.transform()->*V).*P;
+}
+template <Vector3 Transform::*V, float Vector3::*P>
+void AxisSet(GameObject& g, Component*, float v) {
+    (g.transform()->*V).*P = v;
+}
+float RotationGet(GameObject& g, Component*) {
+    return g.transform()->localRotation;
+}
+void RotationSet(GameObject& g, Component*, float v) {
+    g.transform()->localRotation = v;
+}
+template <float Color::*P>
+float ChannelGet(GameObject&, Component* c) {
+    return static_cast<const SpriteRenderer*>(c)->color.*P;
+}
+template <float Color::*P>
+void ChannelSet(GameObject&, Component* c, float v) {
+    static_cast<SpriteRenderer*>(c)->color.*P = v;
+}
+template <typename Owner, int Owner::*F>
+float IntGet(GameObject&, Component* c) {
+    return static_cast<float>(static_cast<const SpriteRenderer*>(c)->*F);
+}
+template <typename Owner, int Owner::*F>
+void IntSet(GameObject&, Component* c, float v) {
+    static_cast<SpriteRenderer*>(c)->*F = static_cast<int>(std::lround(v));
+}
+SpriteRef SpriteGet(GameObject&, Component* c) {
+    return static_cast<const SpriteRenderer*>(c)->sprite;
+}
+void SpriteSet(GameObject&, Component* c, SpriteRef s) {
+    static_cast<SpriteRenderer*>(c)->sprite = s;
+}
+
+}  // namespace
+
 AnimationSystem::AnimationSystem(Engine& engine) : engine_(engine) {
-    auto axis = [this](const char* name, Vector3 Transform::*vec, float Vector3::*part) {
+    RegisterBuiltIns();
+}
+
+void AnimationSystem::RegisterBuiltIns() {
+    using Get = float (*)(GameObject&, Component*);
+    using Set = void (*)(GameObject&, Component*, float);
+    auto object = [this](const char* name, Get get, Set set) {
         RegisterFloatProperty(
-            name, [vec, part](GameObject& g) { return (g.transform()->*vec).*part; },
-            [vec, part](GameObject& g, float v) { (g.transform()->*vec).*part = v; });
+            name, [get](GameObject& g) { return get(g, nullptr); }, [set](GameObject& g, float v) { set(g, nullptr, v); });
+        floats_[name].fastGet = get;
+        floats_[name].fastSet = set;
     };
-    axis("position.x", &Transform::localPosition, &Vector3::x);
-    axis("position.y", &Transform::localPosition, &Vector3::y);
-    axis("position.z", &Transform::localPosition, &Vector3::z);
-    axis("scale.x", &Transform::localScale, &Vector3::x);
-    axis("scale.y", &Transform::localScale, &Vector3::y);
-    axis("scale.z", &Transform::localScale, &Vector3::z);
-    RegisterFloatProperty(
-        "rotation", [](GameObject& g) { return g.transform()->localRotation; },
-        [](GameObject& g, float v) { g.transform()->localRotation = v; });
+    object("position.x", AxisGet<&Transform::localPosition, &Vector3::x>, AxisSet<&Transform::localPosition, &Vector3::x>);
+    object("position.y", AxisGet<&Transform::localPosition, &Vector3::y>, AxisSet<&Transform::localPosition, &Vector3::y>);
+    object("position.z", AxisGet<&Transform::localPosition, &Vector3::z>, AxisSet<&Transform::localPosition, &Vector3::z>);
+    object("scale.x", AxisGet<&Transform::localScale, &Vector3::x>, AxisSet<&Transform::localScale, &Vector3::x>);
+    object("scale.y", AxisGet<&Transform::localScale, &Vector3::y>, AxisSet<&Transform::localScale, &Vector3::y>);
+    object("scale.z", AxisGet<&Transform::localScale, &Vector3::z>, AxisSet<&Transform::localScale, &Vector3::z>);
+    object("rotation", RotationGet, RotationSet);
     RegisterBoolProperty(
         "active", [](GameObject& g) { return g.activeSelf(); },
         [](GameObject& g, bool v) { g.SetActive(v); });
 
-    auto channel = [this](const char* name, float Color::*part) {
+    auto renderer = [this](const char* name, Get get, Set set) {
         RegisterFloatProperty<SpriteRenderer>(
-            name, [part](const SpriteRenderer& r) { return r.color.*part; },
-            [part](SpriteRenderer& r, float v) { r.color.*part = v; });
+            name, [get](const SpriteRenderer& r) { return get(*r.gameObject(), const_cast<SpriteRenderer*>(&r)); },
+            [set](SpriteRenderer& r, float v) { set(*r.gameObject(), &r, v); });
+        floats_[name].fastGet = get;
+        floats_[name].fastSet = set;
     };
-    channel("SpriteRenderer.color.r", &Color::r);
-    channel("SpriteRenderer.color.g", &Color::g);
-    channel("SpriteRenderer.color.b", &Color::b);
-    channel("SpriteRenderer.color.a", &Color::a);
-    RegisterFloatProperty<SpriteRenderer>(
-        "SpriteRenderer.sortingOrder",
-        [](const SpriteRenderer& r) { return static_cast<float>(r.sortingOrder); },
-        [](SpriteRenderer& r, float v) { r.sortingOrder = static_cast<int>(std::lround(v)); });
-    RegisterFloatProperty<SpriteRenderer>(
-        "SpriteRenderer.sheetFrame", [](const SpriteRenderer& r) { return static_cast<float>(r.sheetFrame); },
-        [](SpriteRenderer& r, float v) { r.sheetFrame = static_cast<int>(std::lround(v)); });
+    renderer("SpriteRenderer.color.r", ChannelGet<&Color::r>, ChannelSet<&Color::r>);
+    renderer("SpriteRenderer.color.g", ChannelGet<&Color::g>, ChannelSet<&Color::g>);
+    renderer("SpriteRenderer.color.b", ChannelGet<&Color::b>, ChannelSet<&Color::b>);
+    renderer("SpriteRenderer.color.a", ChannelGet<&Color::a>, ChannelSet<&Color::a>);
+    renderer("SpriteRenderer.sortingOrder", IntGet<Renderer, &Renderer::sortingOrder>,
+             IntSet<Renderer, &Renderer::sortingOrder>);
+    renderer("SpriteRenderer.sheetFrame", IntGet<SpriteRenderer, &SpriteRenderer::sheetFrame>,
+             IntSet<SpriteRenderer, &SpriteRenderer::sheetFrame>);
     RegisterBoolProperty<SpriteRenderer>(
         "SpriteRenderer.enabled", [](const SpriteRenderer& r) { return r.enabled(); },
         [](SpriteRenderer& r, bool v) { r.SetEnabled(v); });
-    RegisterSpriteProperty<SpriteRenderer>("SpriteRenderer.sprite",
-                                           [](SpriteRenderer& r, SpriteRef s) { r.sprite = s; });
+    RegisterSpriteProperty<SpriteRenderer>(
+        "SpriteRenderer.sprite", [](SpriteRenderer& r, SpriteRef s) { r.sprite = s; },
+        [](const SpriteRenderer& r) { return r.sprite; });
+    sprites_["SpriteRenderer.sprite"].fastGet = SpriteGet;
+    sprites_["SpriteRenderer.sprite"].fastSet = SpriteSet;
 }
 
 void AnimationSystem::RegisterFloatProperty(std::string name, std::function<float(GameObject&)> get,
@@ -276,35 +325,37 @@ bool ResolveTarget(AnimationSystem& sys, const AnimationClip& clip, GameObject& 
     return true;
 }
 
-void Build(anim_detail::ClipBinding& b, const AnimationClip& clip, GameObject& root) {
-    AnimationSystem& sys = root.engine().Module<AnimationSystem>();
-    b = {};
-    b.built = true;
-    GameObject* target = nullptr;
-    Component* component = nullptr;
-    for (const auto& c : clip.curves) {
-        const AnimatedFloat* p = sys.FindFloatProperty(c.property);
-        if (ResolveTarget(sys, clip, root, c.path, c.property, p, target, component))
-            b.floats.push_back({&c.curve, p, target, component});
-    }
-    for (const auto& c : clip.spriteCurves) {
-        const AnimatedSprite* p = sys.FindSpriteProperty(c.property);
-        if (ResolveTarget(sys, clip, root, c.path, c.property, p, target, component))
-            b.sprites.push_back({&c.keys, p, target, component});
-    }
-    for (const auto& c : clip.boolCurves) {
-        const AnimatedBool* p = sys.FindBoolProperty(c.property);
-        if (ResolveTarget(sys, clip, root, c.path, c.property, p, target, component))
-            b.bools.push_back({&c.keys, p, target, component});
-    }
-}
-
 // The key in force at `t`: the last at or before it, else the first.
 template <typename K>
 const K& KeyAt(const std::vector<K>& keys, float t) {
     const auto next =
         std::upper_bound(keys.begin(), keys.end(), t, [](float x, const K& k) { return x < k.time; });
     return next == keys.begin() ? keys.front() : *(next - 1);
+}
+
+void Build(anim_detail::ClipBinding& b, const AnimationClip& clip, GameObject& root) {
+    AnimationSystem& sys = root.engine().Module<AnimationSystem>();
+    b = {};
+    b.built = true;
+    GameObject* target = nullptr;
+    Component* component = nullptr;
+    const float end = clip.length();
+    for (const auto& c : clip.curves) {
+        const AnimatedFloat* p = sys.FindFloatProperty(c.property);
+        if (ResolveTarget(sys, clip, root, c.path, c.property, p, target, component))
+            b.floats.push_back({&c.curve, p, target, component, c.curve.Evaluate(end)});
+    }
+    for (const auto& c : clip.spriteCurves) {
+        const AnimatedSprite* p = sys.FindSpriteProperty(c.property);
+        if (ResolveTarget(sys, clip, root, c.path, c.property, p, target, component))
+            b.sprites.push_back(
+                {&c.keys, p, target, component, c.keys.empty() ? nullptr : KeyAt(c.keys, end).sprite});
+    }
+    for (const auto& c : clip.boolCurves) {
+        const AnimatedBool* p = sys.FindBoolProperty(c.property);
+        if (ResolveTarget(sys, clip, root, c.path, c.property, p, target, component))
+            b.bools.push_back({&c.keys, p, target, component, !c.keys.empty() && KeyAt(c.keys, end).value});
+    }
 }
 
 // The object and component of a bound curve, or false when either is gone.
@@ -320,23 +371,65 @@ bool Live(const Entry& e, GameObject*& go, Component*& c) {
     return true;
 }
 
-// Writes the pose at clip time `t`. Flag setters may run OnEnable/OnDisable code, so the
-// binding is not touched again once `stillOn` turns false.
+float Get(const anim_detail::ClipBinding::Float& e, GameObject& go, Component* c) {
+    return e.property->fastGet ? e.property->fastGet(go, c) : e.property->get(go, c);
+}
+void Set(const anim_detail::ClipBinding::Float& e, GameObject& go, Component* c, float v) {
+    if (e.property->fastSet)
+        e.property->fastSet(go, c, v);
+    else
+        e.property->set(go, c, v);
+}
+void Set(const anim_detail::ClipBinding::Sprite& e, GameObject& go, Component* c, SpriteRef s) {
+    if (e.property->fastSet)
+        e.property->fastSet(go, c, s);
+    else
+        e.property->set(go, c, s);
+}
+
+// Writes a flag unless it holds the value already (its setter may run OnEnable/OnDisable code).
+// False once `stillOn` turns false: then the binding is not touched again.
+template <typename StillOn>
+bool ApplyBools(const anim_detail::ClipBinding& b, bool atEnd, float t, StillOn&& stillOn) {
+    GameObject* go = nullptr;
+    Component* c = nullptr;
+    for (const auto& e : b.bools)
+        if (!e.keys->empty() && Live(e, go, c)) {
+            const bool v = atEnd ? e.end : KeyAt(*e.keys, t).value;
+            if (e.property->get && e.property->get(*go, c) == v) continue;
+            e.property->set(*go, c, v);
+            if (!stillOn()) return false;
+        }
+    return true;
+}
+
+// Writes the pose at clip time `t`.
 template <typename StillOn>
 void Apply(const anim_detail::ClipBinding& b, float t, StillOn&& stillOn) {
     GameObject* go = nullptr;
     Component* c = nullptr;
     for (const auto& e : b.floats)
-        if (Live(e, go, c)) e.property->set(*go, c, e.curve->Evaluate(t));
+        if (Live(e, go, c)) Set(e, *go, c, e.curve->Evaluate(t));
     for (const auto& e : b.sprites)
-        if (!e.keys->empty() && Live(e, go, c)) e.property->set(*go, c, KeyAt(*e.keys, t).sprite);
-    for (const auto& e : b.bools)
-        if (!e.keys->empty() && Live(e, go, c)) {
-            const bool v = KeyAt(*e.keys, t).value;
-            if (e.property->get && e.property->get(*go, c) == v) continue;
-            e.property->set(*go, c, v);
-            if (!stillOn()) return;
-        }
+        if (!e.keys->empty() && Live(e, go, c)) Set(e, *go, c, KeyAt(*e.keys, t).sprite);
+    ApplyBools(b, false, t, stillOn);
+}
+
+// Holds the last pose of a finished clip: rewrites only what something else has changed since,
+// which leaves every property as writing the whole pose again would.
+template <typename StillOn>
+void Hold(const anim_detail::ClipBinding& b, StillOn&& stillOn) {
+    GameObject* go = nullptr;
+    Component* c = nullptr;
+    for (const auto& e : b.floats)
+        if (Live(e, go, c) && Get(e, *go, c) != e.end) Set(e, *go, c, e.end);
+    for (const auto& e : b.sprites) {
+        if (e.keys->empty() || !Live(e, go, c)) continue;
+        const AnimatedSprite& p = *e.property;
+        const bool same = p.fastGet ? p.fastGet(*go, c) == e.end : p.get && p.get(*go, c) == e.end;
+        if (!same) Set(e, *go, c, e.end);
+    }
+    ApplyBools(b, true, 0, stillOn);
 }
 
 // Clip time of a player time: wrapped for loops, held at the end otherwise.
@@ -763,6 +856,7 @@ bool Animator::Sync() {
         if (controller_ != bound_) bindings_.clear();  // a pooled object keeps its bindings across uses
         bound_ = controller_;
         resetPending_ = false;
+        Changed();
         values_.clear();
         state_ = -1;
         time_ = 0;
@@ -800,17 +894,23 @@ int Animator::Parameter(std::string_view name, AnimatorParameterType type, const
 
 void Animator::SetTrigger(std::string_view name) {
     const int i = Parameter(name, AnimatorParameterType::Trigger, "trigger");
-    if (i >= 0) values_[static_cast<std::size_t>(i)].b = true;
+    if (i < 0) return;
+    values_[static_cast<std::size_t>(i)].b = true;
+    Changed();
 }
 
 void Animator::ResetTrigger(std::string_view name) {
     const int i = Parameter(name, AnimatorParameterType::Trigger, "trigger");
-    if (i >= 0) values_[static_cast<std::size_t>(i)].b = false;
+    if (i < 0) return;
+    values_[static_cast<std::size_t>(i)].b = false;
+    Changed();
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
     const int i = Parameter(name, AnimatorParameterType::Bool, "bool");
-    if (i >= 0) values_[static_cast<std::size_t>(i)].b = value;
+    if (i < 0) return;
+    values_[static_cast<std::size_t>(i)].b = value;
+    Changed();
 }
 
 bool Animator::GetBool(std::string_view name) {
@@ -820,7 +920,9 @@ bool Animator::GetBool(std::string_view name) {
 
 void Animator::SetInteger(std::string_view name, int value) {
     const int i = Parameter(name, AnimatorParameterType::Int, "int");
-    if (i >= 0) values_[static_cast<std::size_t>(i)].i = value;
+    if (i < 0) return;
+    values_[static_cast<std::size_t>(i)].i = value;
+    Changed();
 }
 
 int Animator::GetInteger(std::string_view name) {
@@ -830,7 +932,9 @@ int Animator::GetInteger(std::string_view name) {
 
 void Animator::SetFloat(std::string_view name, float value) {
     const int i = Parameter(name, AnimatorParameterType::Float, "float");
-    if (i >= 0) values_[static_cast<std::size_t>(i)].f = value;
+    if (i < 0) return;
+    values_[static_cast<std::size_t>(i)].f = value;
+    Changed();
 }
 
 float Animator::GetFloat(std::string_view name) {
@@ -853,6 +957,7 @@ const AnimationClip* Animator::CurrentClip() const {
 }
 
 void Animator::Enter(int state, double time) {
+    Changed();
     state_ = state;
     time_ = time;
     fromStart_ = true;
@@ -938,11 +1043,13 @@ void Animator::Take(int transition) {
 }
 
 bool Animator::TakeConditionTransition() {
+    if (conditionsQuiet_) return false;
     for (const int i : bound_->ConditionTransitions(state_))
         if (Holds(bound_->transitions[static_cast<std::size_t>(i)])) {
             Take(i);
             return true;
         }
+    conditionsQuiet_ = true;
     return false;
 }
 
@@ -965,7 +1072,7 @@ void Animator::Advance(double seconds) {
         const double budget = rate > 0 ? left * rate : 0;
         int exit = -1;
         double exitAt = 0;
-        if (taken < kMaxTransitionsPerStep)
+        if (taken < kMaxTransitionsPerStep && !exitsQuiet_) {
             for (const int i : bound_->ExitTransitions(state_)) {
                 const AnimatorTransition& t = bound_->transitions[static_cast<std::size_t>(i)];
                 if (!Holds(t)) continue;
@@ -975,6 +1082,8 @@ void Animator::Advance(double seconds) {
                     exitAt = at;
                 }
             }
+            exitsQuiet_ = exit < 0;
+        }
         const bool leaving = exit >= 0 && exitAt - time_ <= budget;
         const double from = time_;
         const double to = leaving ? exitAt : time_ + budget;
@@ -1002,7 +1111,10 @@ void Animator::Sample(const AnimationClip& clip, StillOn&& stillOn) {
     const AnimatorState& st = CurrentState();
     anim_detail::ClipBinding& b = bindings_[static_cast<std::size_t>(st.clip)];
     if (!b.built) Build(b, clip, *gameObject());
-    Apply(b, ClipTime(time_, clip.length(), st.loop), stillOn);
+    if (!st.loop && time_ >= clip.length())
+        Hold(b, stillOn);
+    else
+        Apply(b, ClipTime(time_, clip.length(), st.loop), stillOn);
 }
 
 void Animator::OnDisable() {

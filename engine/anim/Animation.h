@@ -181,15 +181,23 @@ public:
 // ---- animatable properties ----
 
 /// How a named property is reached and written. `find` picks the component it lives on (empty:
-/// it lives on the object itself); the component found is passed back to get and set.
+/// it lives on the object itself); the component found is passed back to get and set. The
+/// built-in properties also have plain functions, which players call instead (no std::function
+/// call per property per frame).
 struct AnimatedFloat {
     std::function<Component*(GameObject&)> find;
     std::function<float(GameObject&, Component*)> get;
     std::function<void(GameObject&, Component*, float)> set;
+    float (*fastGet)(GameObject&, Component*) = nullptr;
+    void (*fastSet)(GameObject&, Component*, float) = nullptr;
 };
 struct AnimatedSprite {
     std::function<Component*(GameObject&)> find;
     std::function<void(GameObject&, Component*, SpriteRef)> set;
+    /// Optional: lets a player see that something else changed the sprite.
+    std::function<SpriteRef(GameObject&, Component*)> get;
+    SpriteRef (*fastGet)(GameObject&, Component*) = nullptr;
+    void (*fastSet)(GameObject&, Component*, SpriteRef) = nullptr;
 };
 struct AnimatedBool {
     std::function<Component*(GameObject&)> find;
@@ -222,12 +230,16 @@ public:
     }
     /// Adds (or replaces) a sprite property on the object itself.
     void RegisterSpriteProperty(std::string name, std::function<void(GameObject&, SpriteRef)> set);
-    /// Adds (or replaces) a sprite property of component class C.
+    /// Adds (or replaces) a sprite property of component class C; `get`, when given, lets a
+    /// finished clip see that something else changed the sprite (else it writes every frame).
     template <typename C>
     void RegisterSpriteProperty(std::string name,
-                                std::type_identity_t<std::function<void(C&, SpriteRef)>> set) {
-        sprites_[std::move(name)] = AnimatedSprite{
-            FindOf<C>(), [set](GameObject&, Component* c, SpriteRef s) { set(static_cast<C&>(*c), s); }};
+                                std::type_identity_t<std::function<void(C&, SpriteRef)>> set,
+                                std::type_identity_t<std::function<SpriteRef(const C&)>> get = {}) {
+        AnimatedSprite p{FindOf<C>(),
+                         [set](GameObject&, Component* c, SpriteRef s) { set(static_cast<C&>(*c), s); }};
+        if (get) p.get = [get](GameObject&, Component* c) { return get(static_cast<const C&>(*c)); };
+        sprites_[std::move(name)] = std::move(p);
     }
     /// Adds (or replaces) a flag property on the object itself.
     void RegisterBoolProperty(std::string name, std::function<bool(GameObject&)> get,
@@ -254,6 +266,7 @@ public:
     void WarnOnce(const std::string& key, const std::string& text);
 
 private:
+    void RegisterBuiltIns();
     template <typename C>
     static std::function<Component*(GameObject&)> FindOf() {
         return [](GameObject& g) -> Component* { return g.GetComponent<C>(); };
@@ -341,24 +354,28 @@ enum class AnimatorUpdateMode : std::uint8_t { Normal, UnscaledTime };
 
 namespace anim_detail {
 // A clip bound to the objects and properties of one player; built once per clip and player.
+// Each entry also keeps the value of the clip's last pose, which a finished clip holds.
 struct ClipBinding {
     struct Float {
         const AnimationCurve* curve;
         const AnimatedFloat* property;
         Ref<GameObject> target;
         Ref<Component> component;
+        float end = 0;
     };
     struct Sprite {
         const std::vector<SpriteKey>* keys;
         const AnimatedSprite* property;
         Ref<GameObject> target;
         Ref<Component> component;
+        SpriteRef end = nullptr;
     };
     struct Bool {
         const std::vector<BoolKey>* keys;
         const AnimatedBool* property;
         Ref<GameObject> target;
         Ref<Component> component;
+        bool end = false;
     };
     bool built = false;
     std::vector<Float> floats;
@@ -480,6 +497,8 @@ private:
     int Parameter(std::string_view name, AnimatorParameterType type, const char* what);
     void Enter(int state, double time);
     bool Holds(const AnimatorTransition& t) const;
+    // A parameter or the state changed: transitions must be checked again.
+    void Changed() { conditionsQuiet_ = exitsQuiet_ = false; }
     void Take(int transition);
     bool TakeConditionTransition();
     void Advance(double seconds);
@@ -502,6 +521,9 @@ private:
     std::uint32_t entries_ = 0;  // bumped on every state entry: stops events of a left state
     bool stepping_ = false;      // inside EngineAnimate: the bound controller must stay
     bool resetPending_ = false;  // disabled: back to the default state at the next chance
+    // No condition (exit) transition held when last checked, and nothing they read has changed.
+    bool conditionsQuiet_ = false;
+    bool exitsQuiet_ = false;
 };
 
 /// Every component class of this module, for the engine's type registry.
