@@ -9,7 +9,7 @@ bool Input::Has(const std::vector<KeyCode>& v, KeyCode k) {
 }
 
 void Input::BeginFrame() {
-    down_ = up_ = false;
+    down_ = up_ = pointerEvents_ = false;
     keysDown_.clear();
     keysUp_.clear();
     // A press and release inside one frame still reads as a press this frame and a release
@@ -21,6 +21,9 @@ void Input::BeginFrame() {
             later.push_back(e);
             continue;
         }
+        if (e.kind == InputEvent::Kind::PointerDown || e.kind == InputEvent::Kind::PointerMove ||
+            e.kind == InputEvent::Kind::PointerUp)
+            pointerEvents_ = true;
         switch (e.kind) {
             case InputEvent::Kind::PointerDown:
                 position_ = e.position;

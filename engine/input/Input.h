@@ -83,6 +83,8 @@ public:
     bool GetMouseButtonUp(int button = 0) const { return button == 0 && up_; }
     /// Pointer position in screen pixels (bottom-left origin).
     Vector2 mousePosition() const { return position_; }
+    /// True when a pointer event (press, move or release) arrived for this frame.
+    bool pointerEvents() const { return pointerEvents_; }
     /// Key held / pressed this frame / released this frame.
     bool GetKey(KeyCode k) const;
     bool GetKeyDown(KeyCode k) const;
@@ -94,7 +96,7 @@ private:
     static bool Has(const std::vector<KeyCode>& v, KeyCode k);
     std::vector<InputEvent> queue_;
     Vector2 position_;
-    bool held_ = false, down_ = false, up_ = false;
+    bool held_ = false, down_ = false, up_ = false, pointerEvents_ = false;
     std::vector<KeyCode> keysHeld_, keysDown_, keysUp_;
 };
 

@@ -36,7 +36,8 @@ void ObjectTable::Remove(ObjectId id) {
 
 Transform::Matrix Transform::LocalMatrix() const {
     const float r = localRotation * kDeg2Rad;
-    const float cs = std::cos(r), sn = std::sin(r);
+    // Most objects are not turned: sin(±0) is ±0 and cos(±0) is 1, no call needed.
+    const float cs = r == 0 ? 1.0f : std::cos(r), sn = r == 0 ? r : std::sin(r);
     Matrix m;
     m.a = cs * localScale.x;
     m.b = sn * localScale.x;

@@ -406,10 +406,14 @@ public:
     const ClassInfo* classInfo() const { return classInfo_; }
     /// Copies this component for instantiation; null when its class is not copyable.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+    /// What the interface layout does with this component (engine/ui's UiRole); 0 for classes
+    /// outside the interface.
+    std::uint8_t uiRoleCode() const { return uiRole_; }
 
 protected:
     Component() = default;
-    Component(const Component& o) : Object(o), enabled_(o.enabled_), hooks_(o.hooks_), lacks_(o.lacks_) {}
+    Component(const Component& o)
+        : Object(o), uiRole_(o.uiRole_), enabled_(o.enabled_), hooks_(o.hooks_), lacks_(o.lacks_) {}
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -429,6 +433,8 @@ protected:
     virtual void OnApplicationQuit() {}
     /// Marks which engine hooks this component wants.
     void WantHook(EngineHook h) { hooks_ |= static_cast<std::uint8_t>(h); }
+    /// Set by the interface classes in their constructors, so the layout needs no casts.
+    std::uint8_t uiRole_ = 0;
 
 private:
     friend class Engine;

@@ -54,15 +54,32 @@ public:
     InstanceSignal& operator=(const InstanceSignal&) { return *this; }
 };
 
-/// Base of the interface components: lets the layout sort an object's components with one cast.
+/// What an interface component is to the layout and the pointer, stored on the component
+/// (Component::uiRoleCode) so they find it without casts.
+enum class UiRole : std::uint8_t { Other, Layout, Group, Graphic, Canvas, Selectable, ScrollRect };
+
+/// The role of a component (Other for classes outside the interface).
+inline UiRole RoleOf(const Component& c) {
+    return static_cast<UiRole>(c.uiRoleCode());
+}
+
+/// The first component of `object` with this role, as the class that has it; null when none.
+template <typename T>
+T* FirstWithRole(const GameObject& object, UiRole role) {
+    for (const auto& c : object.components())
+        if (RoleOf(*c) == role) return static_cast<T*>(c.get());
+    return nullptr;
+}
+
+/// Base of the interface components.
 class UiBehaviour : public Component {
 public:
-    enum class Role : std::uint8_t { Other, Layout, Group, Graphic };
+    using Role = UiRole;
     /// What the layout does with this component.
-    virtual Role uiRole() const { return Role::Other; }
+    Role uiRole() const { return RoleOf(*this); }
 
 protected:
-    UiBehaviour() = default;
+    explicit UiBehaviour(Role role = Role::Other) { uiRole_ = static_cast<std::uint8_t>(role); }
     UiBehaviour(const UiBehaviour&) = default;
 };
 
@@ -88,6 +105,9 @@ public:
     float scaleFactor = 1;
     /// Pointer hits reach this canvas's graphics (the game switches it off to block a screen).
     bool raycasterEnabled = true;
+
+    Canvas() { uiRole_ = static_cast<std::uint8_t>(UiRole::Canvas); }
+    Canvas(const Canvas&) = default;
 
     /// Screen pixels per canvas unit for a game area of this size in pixels.
     float ComputeScaleFactor(Vector2 area) const;
@@ -115,7 +135,8 @@ public:
     bool interactable = true;
     bool blocksRaycasts = true;
     bool ignoreParentGroups = false;
-    Role uiRole() const override { return Role::Group; }
+    CanvasGroup() { uiRole_ = static_cast<std::uint8_t>(Role::Group); }
+    CanvasGroup(const CanvasGroup&) = default;
     /// Registers the class, its fields and methods (done by RegisterUiTypes).
     static void Register(TypeRegistry& types);
 };
@@ -154,7 +175,8 @@ public:
     Vector2 offsetMax() const;
     void SetOffsetMin(Vector2 v);
     void SetOffsetMax(Vector2 v);
-    Role uiRole() const override { return Role::Layout; }
+    RectTransform() { uiRole_ = static_cast<std::uint8_t>(Role::Layout); }
+    RectTransform(const RectTransform&) = default;
     /// Registers the class, its fields and methods (done by RegisterUiTypes).
     static void Register(TypeRegistry& types);
 
@@ -208,10 +230,9 @@ public:
     void SetAlphaMultiplier(float a) { alphaMultiplier_ = a; }
     /// Appends this graphic's commands. Phase: drawing.
     virtual void Emit(const UiDrawContext& ctx, std::vector<DrawCommand>& out) const = 0;
-    Role uiRole() const override { return Role::Graphic; }
 
 protected:
-    Graphic() = default;
+    Graphic() : UiBehaviour(Role::Graphic) {}
     Graphic(const Graphic&) = default;
     /// colour × tint × group alpha × alpha multiplier.
     Color FinalColor(const UiDrawContext& ctx) const;
@@ -309,7 +330,7 @@ public:
     void SetInteractable(bool on) { interactable = on; }
 
 protected:
-    Selectable() = default;
+    Selectable() : UiBehaviour(Role::Selectable) {}
     Selectable(const Selectable&) = default;
     void Awake() override;
     void OnEnable() override;
@@ -402,6 +423,8 @@ public:
     float decelerationRate = 0.135f;
     /// Content speed in its parent's units per second.
     Vector2 velocity;
+    ScrollRect() { uiRole_ = static_cast<std::uint8_t>(Role::ScrollRect); }
+    ScrollRect(const ScrollRect&) = default;
     /// Emitted with the normalized position whenever the content moved this frame.
     InstanceSignal<Vector2> onValueChanged;
 
@@ -556,6 +579,7 @@ private:
     Vector2 pressPosition_;
     bool pressing_ = false;
     bool dragging_ = false;
+    bool hitPending_ = true;  // the pointer has not been looked up since the interface answered it
 };
 
 // ---- Names for scenes ----

@@ -19,7 +19,8 @@ Matrix Compose(const Matrix& q, const Matrix& m) {
 
 Matrix LocalMatrix(const Transform& t, Vector2 xy) {
     const float r = t.localRotation * kDeg2Rad;
-    const float cs = std::cos(r), sn = std::sin(r);
+    // Most interface objects are not turned: sin(±0) is ±0 and cos(±0) is 1, no call needed.
+    const float cs = r == 0 ? 1.0f : std::cos(r), sn = r == 0 ? r : std::sin(r);
     Matrix m;
     m.a = cs * t.localScale.x;
     m.b = sn * t.localScale.x;
@@ -64,7 +65,7 @@ UiPlacement CanvasPlacement(const Canvas& canvas) {
         p.world.ty = static_cast<float>(g.screen.height) - (area.y + area.height * 0.5f);
         return p;
     }
-    const RectTransform* rt = canvas.GetComponent<RectTransform>();
+    const RectTransform* rt = FirstWithRole<RectTransform>(*canvas.gameObject(), UiRole::Layout);
     const Vector2 size = rt ? rt->sizeDelta : canvas.referenceResolution;
     const Vector2 pivot = rt ? rt->pivot : Vector2{0.5f, 0.5f};
     p.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
@@ -82,7 +83,7 @@ void DriveScreenCanvas(Canvas& canvas, const UiPlacement& p) {
         t.localScale = {sf, sf, 1};
         t.localRotation = 0;
     }
-    if (RectTransform* rt = canvas.GetComponent<RectTransform>()) {
+    if (RectTransform* rt = FirstWithRole<RectTransform>(*canvas.gameObject(), UiRole::Layout)) {
         rt->sizeDelta = {p.rect.width, p.rect.height};
         rt->pivot = {0.5f, 0.5f};
     }
@@ -137,13 +138,14 @@ UiPlacement UiLayoutAccess::PlaceChild(const UiPlacement& parent, GameObject& ob
 }
 
 UiPlacement ResolvePlacement(const GameObject& object) {
-    if (const Canvas* c = object.GetComponent<Canvas>(); c && c->isRootCanvas())
+    if (const Canvas* c = FirstWithRole<Canvas>(object, UiRole::Canvas); c && c->isRootCanvas())
         return uidetail::CanvasPlacement(*c);
     const Transform* parent = object.transform()->parent();
     const UiPlacement up = parent ? ResolvePlacement(*parent->gameObject()) : UiPlacement{};
     // Nothing is committed, so the object is not changed.
     auto& mutableObject = const_cast<GameObject&>(object);
-    return UiLayoutAccess::PlaceChild(up, mutableObject, mutableObject.GetComponent<RectTransform>(), false);
+    return UiLayoutAccess::PlaceChild(up, mutableObject, FirstWithRole<RectTransform>(object, UiRole::Layout),
+                                      false);
 }
 
 // ---- Canvas ----
@@ -163,7 +165,7 @@ Vector2 Canvas::size() const {
 
 bool Canvas::isRootCanvas() const {
     for (const Transform* t = transform()->parent(); t; t = t->parent())
-        if (t->gameObject()->GetComponent<Canvas>()) return false;
+        if (FirstWithRole<Canvas>(*t->gameObject(), UiRole::Canvas)) return false;
     return true;
 }
 
@@ -189,7 +191,7 @@ void Canvas::OnDisable() {
 // ---- RectTransform ----
 
 void RectTransform::Awake() {
-    if (const Canvas* c = GetComponent<Canvas>(); c && c->isRootCanvas()) return;
+    if (const Canvas* c = FirstWithRole<Canvas>(*gameObject(), UiRole::Canvas); c && c->isRootCanvas()) return;
     const Transform* parent = transform()->parent();
     const UiPlacement up = parent ? ResolvePlacement(*parent->gameObject()) : UiPlacement{};
     UiLayoutAccess::PlaceChild(up, *gameObject(), this, true);
@@ -306,22 +308,22 @@ void UiSystem::Visit(Layout& layout, GameObject& object, const UiPlacement& pare
     const CanvasGroup* group = nullptr;
     const Canvas* nested = nullptr;
     for (const auto& comp : object.components()) {
-        if (auto* ui = dynamic_cast<UiBehaviour*>(comp.get())) {
-            switch (ui->uiRole()) {
-                case UiBehaviour::Role::Layout:
-                    rt = static_cast<RectTransform*>(ui);
-                    break;
-                case UiBehaviour::Role::Group:
-                    if (ui->enabled() && !group) group = static_cast<const CanvasGroup*>(ui);
-                    break;
-                case UiBehaviour::Role::Graphic:
-                    if (ui->enabled()) layout.drawn.push_back({index, static_cast<const Graphic*>(ui)});
-                    break;
-                case UiBehaviour::Role::Other:
-                    break;
-            }
-        } else if (!isRoot && !nested) {
-            nested = dynamic_cast<const Canvas*>(comp.get());
+        Component* c = comp.get();
+        switch (RoleOf(*c)) {
+            case UiRole::Layout:
+                rt = static_cast<RectTransform*>(c);
+                break;
+            case UiRole::Group:
+                if (c->enabled() && !group) group = static_cast<const CanvasGroup*>(c);
+                break;
+            case UiRole::Graphic:
+                if (c->enabled()) layout.drawn.push_back({index, static_cast<const Graphic*>(c)});
+                break;
+            case UiRole::Canvas:
+                if (!isRoot && !nested) nested = static_cast<const Canvas*>(c);
+                break;
+            default:
+                break;
         }
     }
     if (nested) {

@@ -42,13 +42,14 @@ GameObject* UiSystem::hoveredObject() const {
 
 namespace {
 
-// The first active and enabled T on the object or above it, up to the canvas it was hit on.
+// The first active and enabled T (the class with `role`) on the object or above it, up to the
+// canvas it was hit on.
 template <typename T>
-T* FirstAbove(GameObject* object, const Canvas* canvas) {
+T* FirstAbove(GameObject* object, const Canvas* canvas, UiRole role) {
     for (Transform* t = object ? object->transform() : nullptr; t; t = t->parent()) {
         GameObject* go = t->gameObject();
         for (const auto& c : go->components())
-            if (auto* p = dynamic_cast<T*>(c.get()); p && p->isActiveAndEnabled()) return p;
+            if (RoleOf(*c) == role && c->isActiveAndEnabled()) return static_cast<T*>(c.get());
         if (canvas && go == canvas->gameObject()) break;
     }
     return nullptr;
@@ -57,11 +58,11 @@ T* FirstAbove(GameObject* object, const Canvas* canvas) {
 }  // namespace
 
 Selectable* UiSystem::SelectableAbove(GameObject* object, const Canvas* canvas) {
-    return FirstAbove<Selectable>(object, canvas);
+    return FirstAbove<Selectable>(object, canvas, UiRole::Selectable);
 }
 
 ScrollRect* UiSystem::ScrollRectAbove(GameObject* object, const Canvas* canvas) {
-    return FirstAbove<ScrollRect>(object, canvas);
+    return FirstAbove<ScrollRect>(object, canvas, UiRole::ScrollRect);
 }
 
 void UiSystem::CancelPress() {
@@ -79,14 +80,21 @@ void UiSystem::HandlePointer() {
     if (!pointerEnabled()) {
         CancelPress();
         hovered_ = under_ = nullptr;
+        hitPending_ = true;
         UpdateTints(dt);
         return;
     }
     const Vector2 pointer = input.mousePosition();
     const bool held = input.GetMouseButton();
     LayOutScreenCanvases();
-    const Hit hit = HitTest(pointer);
-    under_ = SelectableAbove(hit.object, hit.canvas);
+    // What lies under the pointer is looked up when the pointer does something (a press or
+    // release always does); in between the last answer stands.
+    Hit hit;
+    if (input.pointerEvents() || hitPending_) {
+        hit = HitTest(pointer);
+        under_ = SelectableAbove(hit.object, hit.canvas);
+        hitPending_ = false;
+    }
     hovered_ = held ? nullptr : under_;
 
     if (input.GetMouseButtonDown()) {
