@@ -358,6 +358,30 @@ TEST_F(AnimFixture, AnIntParameterChoosesTheStateWhoseClipDrivesAChildsSprite) {
     }
 }
 
+TEST_F(AnimFixture, AFinishedClipPutsBackWhatOthersChangeUntilItsStateIsLeft) {
+    const SpriteRef dot = engine.resources.LoadSprite("sprites/dot");
+    const SpriteRef sheet = engine.resources.LoadSprite("sprites/tiles_sheet");
+    Animator* anim = Animated("Explosion", "anims/explosion");
+    auto* sr = engine.CreateObject("Sprite", anim->transform())->AddComponent<SpriteRenderer>();
+    Run(0.5);
+    anim->SetInteger("color", 0);  // long after the state settled, the condition is still seen
+    Run(0.5);
+    ASSERT_TRUE(anim->IsInState("Color0"));
+    ASSERT_EQ(sr->sortingOrder, 7);
+    sr->sortingOrder = 99;
+    sr->sprite = dot;
+    sr->color.a = 0.5f;
+    engine.Frame(1.0 / 60);
+    EXPECT_EQ(sr->sortingOrder, 7);
+    EXPECT_EQ(sr->sprite, sheet);
+    EXPECT_FLOAT_EQ(sr->color.a, 0);
+    anim->SetTrigger("stop");
+    engine.Frame(1.0 / 60);
+    sr->sortingOrder = 42;
+    Run(0.1);
+    EXPECT_EQ(sr->sortingOrder, 42) << "a state without a clip writes nothing";
+}
+
 TEST_F(AnimFixture, PlayEntersAStateAtANormalisedTimeAndSkipsEarlierEvents) {
     Animator* anim = Animated("Piece", "anims/piece");
     const Receiver& rec = ReceiverOf(anim);
