@@ -19,6 +19,7 @@ Engine::Engine(EngineConfig config)
     prefs.OpenInMemory();
     services.FillMissingWithFakes();
     SpriteRenderer::Register(types);
+    MaskArea::Register(types);
     LineRenderer::Register(types);
     ParticleSystem::Register(types);
     Camera::Register(types);

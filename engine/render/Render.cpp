@@ -68,7 +68,83 @@ Vector2 ScaleOf(const Transform::Matrix& m) {
     const float sx = std::sqrt(m.a * m.a + m.b * m.b);
     return {sx, sx > 0 ? det / sx : 0};
 }
+
+// The mask's rectangles through its object's transform and the camera (bounding boxes, should
+// the object be turned).
+std::vector<Rect> ScreenRectsOf(const MaskArea& mask, const Renderer::View& view) {
+    const Transform::Matrix m = mask.transform()->LocalToWorld();
+    std::vector<Rect> out;
+    out.reserve(mask.rects.size());
+    for (const Rect& r : mask.rects) {
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (Vector2 corner : {Vector2{r.x, r.y}, Vector2{r.x + r.width, r.y}, Vector2{r.x, r.y + r.height},
+                               Vector2{r.x + r.width, r.y + r.height}}) {
+            const Vector2 p = view.ToScreen(m.Apply(Vector3(corner.x, corner.y, 0)));
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        out.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    return out;
+}
+
+// The command's box lies within one rectangle (pieces at rest, the common case).
+bool WhollyInside(const DrawCommand& c, const std::vector<Rect>& inside) {
+    const float hw = std::fabs(c.size.x) * 0.5f, hh = std::fabs(c.size.y) * 0.5f;
+    const bool box = c.kind == DrawCommand::Kind::Sprite || c.kind == DrawCommand::Kind::Quad;
+    return std::any_of(inside.begin(), inside.end(), [&](const Rect& r) {
+        return box ? c.center.x - hw >= r.x && c.center.x + hw <= r.x + r.width && c.center.y - hh >= r.y &&
+                         c.center.y + hh <= r.y + r.height
+                   : false;
+    });
+}
+
 }  // namespace
+
+void CutToMask(std::vector<DrawCommand>& commands, std::size_t from, const std::vector<Rect>& inside) {
+    if (std::all_of(commands.begin() + static_cast<std::ptrdiff_t>(from), commands.end(),
+                    [&](const DrawCommand& c) { return c.rotation == 0 && WhollyInside(c, inside); }))
+        return;
+    // Kept between calls so a frame of many masked pieces allocates nothing here.
+    thread_local std::vector<DrawCommand> drawn;
+    drawn.assign(std::make_move_iterator(commands.begin() + static_cast<std::ptrdiff_t>(from)),
+                 std::make_move_iterator(commands.end()));
+    commands.resize(from);
+    for (DrawCommand& c : drawn) {
+        const bool cuttable = (c.kind == DrawCommand::Kind::Sprite || c.kind == DrawCommand::Kind::Quad) &&
+                              c.rotation == 0 && c.fillMethod == 0;
+        if (!cuttable) {
+            if (std::any_of(inside.begin(), inside.end(), [&](const Rect& r) { return r.Contains(c.center); }))
+                commands.push_back(std::move(c));
+            continue;
+        }
+        const float x0 = c.center.x - c.size.x * 0.5f, y0 = c.center.y - c.size.y * 0.5f;
+        const float x1 = x0 + c.size.x, y1 = y0 + c.size.y;
+        const Rect whole = c.uv;
+        const bool flipX = c.flipX, flipY = c.flipY;
+        const Vector2 size = c.size;
+        std::size_t parts = 0;
+        for (const Rect& r : inside)
+            parts += std::min(x1, r.x + r.width) > std::max(x0, r.x) && std::min(y1, r.y + r.height) > std::max(y0, r.y);
+        for (const Rect& r : inside) {
+            const float cx0 = std::max(x0, r.x), cy0 = std::max(y0, r.y);
+            const float cx1 = std::min(x1, r.x + r.width), cy1 = std::min(y1, r.y + r.height);
+            if (cx1 <= cx0 || cy1 <= cy0) continue;
+            // The last part takes the command itself; the others are copies.
+            commands.push_back(--parts == 0 ? std::move(c) : c);
+            DrawCommand& part = commands.back();
+            // The part's share of the picture, measured from the side the picture starts at.
+            float u0 = (cx0 - x0) / size.x, u1 = (cx1 - x0) / size.x;
+            float v0 = (cy0 - y0) / size.y, v1 = (cy1 - y0) / size.y;
+            if (flipX) std::tie(u0, u1) = std::pair{1 - u1, 1 - u0};
+            if (flipY) std::tie(v0, v1) = std::pair{1 - v1, 1 - v0};
+            part.center = {(cx0 + cx1) * 0.5f, (cy0 + cy1) * 0.5f};
+            part.size = {cx1 - cx0, cy1 - cy0};
+            part.uv = {whole.x + u0 * whole.width, whole.y + v0 * whole.height, (u1 - u0) * whole.width,
+                       (v1 - v0) * whole.height};
+        }
+    }
+    drawn.clear();
+}
 
 std::vector<DrawCommand> Graphics::BuildFrame() const {
     std::vector<DrawCommand> out;
@@ -88,6 +164,8 @@ std::vector<DrawCommand> Graphics::BuildFrame() const {
             if (a.z != b.z) return a.z > b.z;
             return false;
         });
+        // Each mask's rectangles on screen, worked out once per frame.
+        std::vector<std::pair<const MaskArea*, std::vector<Rect>>> masks;
         auto collect = [&](bool overInterface) {
             for (const Item& it : items) {
                 if (sortingLayers.OverInterface(it.layer) != overInterface) continue;
@@ -98,6 +176,16 @@ std::vector<DrawCommand> Graphics::BuildFrame() const {
                     out[i].layerOrder = it.layer;
                     out[i].sortingOrder = it.r->sortingOrder;
                 }
+                if (it.r->maskInteraction == MaskInteraction::None || out.size() == before) continue;
+                const MaskArea* mask = it.r->gameObject()->GetComponentInParent<MaskArea>();
+                if (!mask || !mask->isActiveAndEnabled()) continue;
+                auto found =
+                    std::find_if(masks.begin(), masks.end(), [&](const auto& m) { return m.first == mask; });
+                if (found == masks.end()) {
+                    masks.emplace_back(mask, ScreenRectsOf(*mask, view));
+                    found = masks.end() - 1;
+                }
+                CutToMask(out, before, found->second);
             }
         };
         collect(false);
@@ -151,8 +239,19 @@ void SpriteRenderer::Collect(const View& view, std::vector<DrawCommand>& out) co
     out.push_back(std::move(c));
 }
 
+const std::vector<std::pair<MaskInteraction, const char*>>& EnumNames<MaskInteraction>::Get() {
+    static const std::vector<std::pair<MaskInteraction, const char*>> names{
+        {MaskInteraction::None, "None"}, {MaskInteraction::VisibleInsideMask, "VisibleInsideMask"}};
+    return names;
+}
+
+void MaskArea::Register(TypeRegistry& types) {
+    types.Register<MaskArea>("MaskArea");
+}
+
 void SpriteRenderer::Register(TypeRegistry& types) {
     types.Register<SpriteRenderer>("SpriteRenderer")
+        .Field("maskInteraction", &SpriteRenderer::maskInteraction)
         .Field("sprite", &SpriteRenderer::sprite)
         .Field("color", &SpriteRenderer::color)
         .Field("flipX", &SpriteRenderer::flipX)
@@ -306,6 +405,7 @@ void ParticleSystem::Register(TypeRegistry& types) {
         .Field("rotationSpeed", &ParticleSystem::rotationSpeed)
         .Field("sortingLayerName", &ParticleSystem::sortingLayerName)
         .Field("sortingOrder", &ParticleSystem::sortingOrder)
+        .Field("maskInteraction", &ParticleSystem::maskInteraction)
         .Method("Play", &ParticleSystem::Play)
         .Method("Stop", &ParticleSystem::Stop);
 }

@@ -11,6 +11,12 @@
 // marked to be drawn over the interface, in the same order. Screen coordinates in commands are pixels
 // with the origin at the top-left, y growing downwards.
 //
+// Masks. A MaskArea holds rectangles in its object's space; a renderer whose maskInteraction
+// is VisibleInsideMask, below that object in the tree, is drawn only inside them (the nearest
+// such area above it counts). The cut is made here, on the commands, so every backend shows the
+// same: an unturned sprite or quad is cut to the part inside (its uv follows), anything else
+// (turned sprites, text, lines) is kept whole while its centre is inside and dropped otherwise.
+//
 // Any window shape. The game is portrait; a window of any shape shows it in the game area:
 // the whole window, or, when the window is wider than ScreenLayout::widestAspect, a centred
 // column of the window's full height and that shape, with the camera's background (the garden)
@@ -136,11 +142,15 @@ struct SortingLayers {
     bool OverInterface(int order) const { return overInterface >= 0 && order >= overInterface; }
 };
 
+/// Whether a renderer is cut to the MaskArea above it.
+enum class MaskInteraction : std::uint8_t { None, VisibleInsideMask };
+
 /// Base of world drawables: sorting layer and order.
 class Renderer : public Component {
 public:
     std::string sortingLayerName = "Default";
     int sortingOrder = 0;
+    MaskInteraction maskInteraction = MaskInteraction::None;
     /// Appends this renderer's commands (world units are converted through `view`).
     struct View;
     virtual void Collect(const View& view, std::vector<DrawCommand>& out) const = 0;
@@ -237,6 +247,18 @@ private:
     float elapsed_ = 0, emitDebt_ = 0;
 };
 
+/// Rectangles, in its object's local units, that masked renderers below the object are drawn
+/// inside (see "Masks" above). A disabled area masks nothing.
+class MaskArea : public Cloneable<MaskArea> {
+public:
+    std::vector<Rect> rects;
+    static void Register(TypeRegistry& types);
+};
+
+/// Cuts the commands [from, end) of `commands` to the screen rectangles `inside` (top-left
+/// origin, not overlapping); what lies outside every rectangle is not drawn.
+void CutToMask(std::vector<DrawCommand>& commands, std::size_t from, const std::vector<Rect>& inside);
+
 /// An orthographic camera. The one tagged "MainCamera" draws the world.
 class Camera : public Cloneable<Camera> {
 public:
@@ -301,6 +323,11 @@ private:
 template <>
 struct FieldCodec<SpriteRef> {
     static Result<void> Read(const Json& j, SpriteRef& v, LoadContext& ctx);
+};
+
+template <>
+struct EnumNames<MaskInteraction> {
+    static const std::vector<std::pair<MaskInteraction, const char*>>& Get();
 };
 
 }  // namespace fern

@@ -396,7 +396,8 @@ void Canvas::Register(TypeRegistry& types) {
         .Field("scaleFactor", &Canvas::scaleFactor)
         .Field("raycasterEnabled", &Canvas::raycasterEnabled)
         .Field("sortingLayerName", &Canvas::sortingLayerName)
-        .Field("sortingOrder", &Canvas::sortingOrder);
+        .Field("sortingOrder", &Canvas::sortingOrder)
+        .Field("maskInteraction", &Canvas::maskInteraction);
 }
 
 void CanvasGroup::Register(TypeRegistry& types) {

@@ -227,8 +227,48 @@ void LevelManager::GenerateLevel() {
             chessColor = !chessColor;
         }
     }
+    MaskPiecesToCells();
     SetupGameCamera();
     AnimateField(fieldPos);
+}
+
+void LevelManager::MaskPiecesToCells() {
+    if (!GameField) return;
+    auto* mask = GameField->GetComponent<fern::MaskArea>();
+    if (!mask) mask = GameField->AddComponent<fern::MaskArea>();
+    // Each row's runs of cells, and runs alike in rows one under another as one rectangle.
+    mask->rects.clear();
+    std::vector<std::pair<int, int>> above;  // runs of the previous row, [first, last] columns
+    std::vector<std::size_t> aboveRect;     // the rectangle each of those runs belongs to
+    for (int row = 0; row < maxRows; ++row) {
+        std::vector<std::pair<int, int>> runs;
+        for (int col = 0; col < maxCols; ++col) {
+            const Square* s = GetSquare(col, row);
+            if (!s || s->IsNone()) continue;
+            if (!runs.empty() && runs.back().second == col - 1)
+                runs.back().second = col;
+            else
+                runs.emplace_back(col, col);
+        }
+        std::vector<std::size_t> rectOf;
+        const float top = firstSquarePosition.y - (static_cast<float>(row) - 0.5f) * squareHeight;
+        for (const auto& run : runs) {
+            const auto same = std::find(above.begin(), above.end(), run);
+            if (same != above.end()) {
+                const std::size_t i = aboveRect[static_cast<std::size_t>(same - above.begin())];
+                mask->rects[i].y -= squareHeight;
+                mask->rects[i].height += squareHeight;
+                rectOf.push_back(i);
+                continue;
+            }
+            const float left = firstSquarePosition.x + (static_cast<float>(run.first) - 0.5f) * squareWidth;
+            mask->rects.push_back({left, top - squareHeight, static_cast<float>(run.second - run.first + 1) * squareWidth,
+                                   squareHeight});
+            rectOf.push_back(mask->rects.size() - 1);
+        }
+        above = std::move(runs);
+        aboveRect = std::move(rectOf);
+    }
 }
 
 namespace {

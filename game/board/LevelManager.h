@@ -171,6 +171,9 @@ public:
     fern::Rect BoardWorldBounds() const;
     /// Sizes the main camera for the map: the whole game area, a fixed width of the map.
     void SetupMapCamera();
+    /// Sets GameField's mask to the cells of the board (gaps left out): pieces entering from
+    /// above or crossing a gap show only inside cells.
+    void MaskPiecesToCells();
 
     // ==== Resolution: destruction, effects, gravity, the move's routine, the reshuffle
     // (game/resolve/LevelManager*.cpp) ====

@@ -11,6 +11,7 @@
 #include "game/GameTypes.h"
 #include "game/board/DevelopmentLevel.h"
 #include "game/board/LevelManager.h"
+#include "game/match/TipsManager.h"
 
 using namespace fizz;
 
@@ -171,6 +172,69 @@ TEST_P(GameLayout, AResizedWindowFitsTheBoardAgain) {
         game.ExpectLaidOut("resized to " + Name(s));
         game.ExpectPiecesAnswerThePointer("resized to " + Name(s));
     }
+}
+
+TEST(GameLayoutMask, PiecesShowOnlyInsideTheCellsWhileTheyFallIn) {
+    // Level 3 has gaps in its top row, so new pieces enter beside notches in the frame.
+    Game game;
+    game.Open(3, {540, 960});
+    if (::testing::Test::HasFatalFailure()) return;
+    LevelManager& lm = *game.lm;
+    auto* tips = lm.gameObject()->GetComponent<TipsManager>();
+    ASSERT_NE(tips, nullptr);
+    int cut = 0, frames = 0;
+    for (int move = 0; move < 3; ++move) {
+        ASSERT_TRUE(game.run.RunUntil([&] { return lm.gameStatus() == GameState::Playing && !lm.DragBlocked(); }, 10));
+        ASSERT_TRUE(tips->FindCombine());
+        // The hint's pieces in an order that steps from neighbour to neighbour.
+        std::vector<Item*> chain;
+        for (const auto& piece : tips->GetCombine())
+            if (piece) chain.push_back(piece.get());
+        ASSERT_GE(chain.size(), 3u);
+        std::sort(chain.begin(), chain.end());
+        const float reach = lm.squareWidth * 0.8f * 1.05f;
+        auto steps = [&] {
+            for (std::size_t i = 1; i < chain.size(); ++i) {
+                const fern::Vector3 a = chain[i - 1]->transform()->position(), b = chain[i]->transform()->position();
+                if (std::fabs(a.x - b.x) > reach || std::fabs(a.y - b.y) > reach) return false;
+            }
+            return true;
+        };
+        while (!steps() && std::next_permutation(chain.begin(), chain.end())) {
+        }
+        ASSERT_TRUE(steps());
+        for (const auto& piece : chain) {
+            game.run.PointerDownAt(piece->transform()->position());
+            game.run.Frames(1);
+        }
+        game.run.PointerUpAt(chain.back()->transform()->position());
+        game.run.Frames(1);
+        ASSERT_TRUE(lm.DragBlocked()) << "the chain was committed";
+        // Every frame of the refill: each piece, or each part of one, lies over cells.
+        while (lm.DragBlocked() && frames < 600) {
+            game.run.Frames(1);
+            ++frames;
+            std::vector<fern::Rect> cells;
+            for (const fern::DrawCommand& c : game.run.renderer.commands)
+                if (c.object == "Square") cells.push_back(Bounds(c));
+            auto overCells = [&](fern::Vector2 p) {
+                return std::any_of(cells.begin(), cells.end(), [&](const fern::Rect& r) {
+                    return p.x >= r.x - 1 && p.x <= r.x + r.width + 1 && p.y >= r.y - 1 && p.y <= r.y + r.height + 1;
+                });
+            };
+            for (const fern::DrawCommand& c : game.run.renderer.commands) {
+                if (c.object != "Sprite" || !c.sprite || !c.sprite->name.starts_with("sprites/pieces/")) continue;
+                const fern::Rect b = Bounds(c);
+                for (fern::Vector2 corner : {fern::Vector2{b.x, b.y}, fern::Vector2{b.x + b.width, b.y},
+                                             fern::Vector2{b.x, b.y + b.height},
+                                             fern::Vector2{b.x + b.width, b.y + b.height}})
+                    ASSERT_TRUE(overCells(corner)) << c.sprite->name << " at (" << c.center.x << ", " << c.center.y
+                                                   << ") shows outside the cells, frame " << frames;
+                if (c.uv.height < 0.999f) ++cut;
+            }
+        }
+    }
+    EXPECT_GT(cut, 0) << "some piece was seen entering, cut at the board's edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, GameLayout, ::testing::ValuesIn([] {

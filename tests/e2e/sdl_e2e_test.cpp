@@ -277,6 +277,19 @@ TEST_F(E2e, AnOutlineIsDrawnBehindTheText) {
     EXPECT_GT(pic->Count(170, 60, 310, 140, black), 100) << "the outline shows around it";
 }
 
+TEST_F(E2e, AMaskedSpriteShowsOnlyInsideItsMask) {
+    GameObject* board = engine.CreateObject("Board");
+    board->AddComponent<MaskArea>()->rects = {{-1, -1, 2, 1}};  // below world y 0 only
+    SpriteRenderer* sr = Sprite("square", {0, 0});
+    sr->transform()->SetParent(board->transform());
+    sr->maskInteraction = MaskInteraction::VisibleInsideMask;
+    auto pic = Shoot("masked");
+    ASSERT_TRUE(pic->ok());
+    EXPECT_TRUE(LooksLike(*pic, 160, 235, kBackground)) << "the upper half is cut away";
+    EXPECT_TRUE(LooksLike(*pic, 160, 245, {255, 0, 0})) << "the lower half is drawn";
+    EXPECT_TRUE(LooksLike(*pic, 160, 262, {255, 0, 0}));
+}
+
 TEST_F(E2e, SpritesAreRasterisedOncePerSizeAndAgainAfterAResize) {
     Sprite("square", {0, 0});
     engine.Frame(1.0 / 60.0);

@@ -227,6 +227,103 @@ TEST_F(World, AChangedScreenIsAnnouncedOnceInTheNextFrame) {
     EXPECT_EQ(told, atStart + 2) << "another pixel density is another screen";
 }
 
+TEST(Mask, CommandsAreCutToTheMaskRectanglesWithTheirPictureFollowing) {
+    const std::vector<Rect> inside{{0, 0, 100, 100}, {100, 0, 100, 50}};
+    struct Part {
+        Vector2 center, size;
+        Rect uv;
+    };
+    struct Case {
+        const char* what;
+        DrawCommand::Kind kind;
+        Vector2 center, size;
+        bool flipY;
+        float rotation;
+        std::vector<Part> parts;
+    };
+    using K = DrawCommand::Kind;
+    const Case cases[] = {
+        {"inside", K::Sprite, {50, 50}, {20, 20}, false, 0, {{{50, 50}, {20, 20}, {0, 0, 1, 1}}}},
+        {"across the top edge", K::Sprite, {50, 0}, {20, 20}, false, 0, {{{50, 5}, {20, 10}, {0, 0.5f, 1, 0.5f}}}},
+        {"flipped, across the top", K::Sprite, {50, 0}, {20, 20}, true, 0, {{{50, 5}, {20, 10}, {0, 0, 1, 0.5f}}}},
+        {"outside", K::Sprite, {50, 150}, {20, 20}, false, 0, {}},
+        {"over two rectangles",
+         K::Quad,
+         {100, 25},
+         {20, 20},
+         false,
+         0,
+         {{{95, 25}, {10, 20}, {0, 0, 0.5f, 1}}, {{105, 25}, {10, 20}, {0.5f, 0, 0.5f, 1}}}},
+        {"turned, centre inside", K::Sprite, {50, 5}, {20, 20}, false, 30, {{{50, 5}, {20, 20}, {0, 0, 1, 1}}}},
+        {"text, centre inside", K::Text, {50, 95}, {80, 30}, false, 0, {{{50, 95}, {80, 30}, {0, 0, 1, 1}}}},
+        {"text, centre outside", K::Text, {150, 60}, {80, 30}, false, 0, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<DrawCommand> commands(1);  // one command before, not to be touched
+        commands[0].center = {500, 500};
+        DrawCommand c;
+        c.kind = k.kind;
+        c.center = k.center;
+        c.size = k.size;
+        c.flipY = k.flipY;
+        c.rotation = k.rotation;
+        commands.push_back(c);
+        CutToMask(commands, 1, inside);
+        ASSERT_EQ(commands.size(), 1 + k.parts.size());
+        EXPECT_EQ(commands[0].center, (Vector2{500, 500}));
+        for (std::size_t i = 0; i < k.parts.size(); ++i) {
+            const DrawCommand& got = commands[1 + i];
+            const Part& want = k.parts[i];
+            EXPECT_NEAR(got.center.x, want.center.x, 1e-4) << i;
+            EXPECT_NEAR(got.center.y, want.center.y, 1e-4) << i;
+            EXPECT_NEAR(got.size.x, want.size.x, 1e-4) << i;
+            EXPECT_NEAR(got.size.y, want.size.y, 1e-4) << i;
+            EXPECT_NEAR(got.uv.x, want.uv.x, 1e-4) << i;
+            EXPECT_NEAR(got.uv.y, want.uv.y, 1e-4) << i;
+            EXPECT_NEAR(got.uv.width, want.uv.width, 1e-4) << i;
+            EXPECT_NEAR(got.uv.height, want.uv.height, 1e-4) << i;
+        }
+    }
+}
+
+TEST_F(World, AMaskedRendererIsDrawnOnlyInsideTheMaskAboveIt) {
+    Camera(5);  // 540x960: 96 px per unit, world (0, 0) at (270, 480)
+    GameObject* board = engine.CreateObject("Board");
+    auto* mask = board->AddComponent<MaskArea>();
+    mask->rects = {{-1, -1, 2, 2}};
+    SpriteRenderer* masked = Sprite("masked", {0, 1, 0}, "Default", 0);  // half above the mask
+    masked->transform()->SetParent(board->transform());
+    masked->maskInteraction = MaskInteraction::VisibleInsideMask;
+    SpriteRenderer* plain = Sprite("plain", {0, 1, 0}, "Default", 0);
+    plain->transform()->SetParent(board->transform());
+    SpriteRenderer* loose = Sprite("loose", {0, 1, 0}, "Default", 0);  // masked, but under no mask
+    loose->maskInteraction = MaskInteraction::VisibleInsideMask;
+    run.SetDrawing(true);
+    run.Frames(1);
+    auto only = [&](const char* name) {
+        const auto found = run.renderer.For(name);
+        EXPECT_EQ(found.size(), 1u) << name;
+        return found.empty() ? DrawCommand{} : *found.front();
+    };
+    EXPECT_NEAR(only("masked").size.y, 24, 1e-3) << "the lower half of 48 px";
+    EXPECT_NEAR(only("masked").center.y, 480 - 96 + 12, 1e-3);
+    EXPECT_NEAR(only("plain").size.y, 48, 1e-3);
+    EXPECT_NEAR(only("loose").size.y, 48, 1e-3);
+
+    board->transform()->localPosition = {0, 1, 0};  // the mask moves with its object
+    masked->transform()->SetPosition({0, 1, 0});
+    run.Frames(1);
+    EXPECT_NEAR(only("masked").size.y, 48, 1e-3);
+    board->transform()->localPosition = {0, 3, 0};
+    masked->transform()->SetPosition({0, 0, 0});
+    run.Frames(1);
+    EXPECT_TRUE(run.renderer.For("masked").empty()) << "wholly outside";
+    mask->SetEnabled(false);
+    run.Frames(1);
+    EXPECT_NEAR(only("masked").size.y, 48, 1e-3) << "a disabled mask masks nothing";
+}
+
 TEST_F(World, PointQueriesSeeOnlyTheirLayerAndTheNearestCollider) {
     const int item = engine.NameToLayer("Item");
     auto make = [&](const char* name, int layer, float z) {
