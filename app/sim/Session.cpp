@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/ui/UI.h"
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
 #include "game/board/Square.h"
 #include "game/match/Item.h"
+#include "game/play/TargetGUI.h"
 #include "game/resolve/BoardInvariants.h"
 
 namespace fizz::sim {
@@ -172,6 +174,16 @@ nlohmann::ordered_json Session::Describe() const {
     for (const CollectedIngredients& entry : b.ingrTarget)
         counts.push_back(entry.count);
     j["ingrTarget"] = counts;
+    // What the player reads on the goal panel: each tile's counter as drawn, and whether the
+    // tile has hidden it for its check.
+    nlohmann::ordered_json panel = nlohmann::ordered_json::array();
+    for (const fern::GameObject* tile : b.GoalPanelTiles()) {
+        const auto* gui = tile->GetComponent<TargetGUI>();
+        const fern::GameObject* counter = gui ? gui->text.get() : nullptr;
+        const auto* text = counter ? counter->GetComponent<fern::Text>() : nullptr;
+        panel.push_back({{"tile", tile->name}, {"text", text ? text->text : ""}, {"done", counter && !counter->activeSelf()}});
+    }
+    j["goalPanel"] = panel;
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (int row = 0; row < b.maxRows; ++row) {
         nlohmann::ordered_json line = nlohmann::ordered_json::array();

@@ -85,7 +85,7 @@ TEST(Replay, LongScenarioEndsInThePinnedState) {
     EXPECT_EQ(end["moveID"], 40);
     EXPECT_EQ(end["Limit"], 59);
     EXPECT_EQ(end["TargetCages"], 0);
-    EXPECT_EQ(Digest(out.output), 0xae97085e9e3a82c0ull) << out.output.substr(0, 300);
+    EXPECT_EQ(Digest(out.output), 0x8364a9eb386ee44full) << out.output.substr(0, 300);
 }
 
 TEST(Replay, SameScenarioAndSeedGiveTheSameBytes) {
@@ -106,7 +106,7 @@ TEST(Replay, EndStateNamesEveryCell) {
     for (const auto& [key, value] : end.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"state", "Score", "Limit", "moveID", "stars", "TargetBlocks",
-                                              "TargetCages", "TargetBombs", "ingrTarget", "cells"}));
+                                              "TargetCages", "TargetBombs", "ingrTarget", "goalPanel", "cells"}));
     EXPECT_EQ(end["state"], "Playing");
     EXPECT_EQ(end["Limit"], 9);
     EXPECT_EQ(end["TargetBlocks"], 1);
@@ -120,6 +120,30 @@ TEST(Replay, EndStateNamesEveryCell) {
         R"({"type":"WIREBLOCK","layers":1,"cageHP":2,"item":{"color":1,"type":"VERTICAL_STRIPPED","bombTimer":0}})");
     EXPECT_EQ(cells[1][0].dump(), R"({"type":"NONE","layers":0,"cageHP":0,"item":null})");
     EXPECT_EQ(cells[2][1]["item"]["color"], 0);
+}
+
+TEST(Replay, EndStateShowsTheGoalPanelAsThePlayerReadsIt) {
+    sim::Scenario s;
+    s.levelSource = "levelText";
+    s.levelText =
+        "MODE 2\nSIZE 3/3\nLIMIT 0/9\nCOLOR LIMIT 3\nSTARS 9000/9500/9900\nCOLLECT COUNT 3/5\n"
+        "COLLECT ITEMS 0/1\n11 11 11\n11 11 11\n11 11 11\n";
+    s.seed = 4;
+    s.pieces = std::vector<std::string>{"0 0 0", "1 2 1", "2 1 2"};
+    s.moves = {{{0, 0}, {1, 0}, {2, 0}}};
+    const sim::ReplayOutcome out = sim::Replay(s);
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    const auto end = nlohmann::ordered_json::parse(out.output);
+    const auto& panel = end["goalPanel"];
+    ASSERT_EQ(panel.size(), 2u);
+    EXPECT_EQ(panel[0].dump(), R"({"tile":"Ingr0","text":"3/3","done":true})");
+    const int collected = 5 - end["ingrTarget"][1].get<int>();
+    EXPECT_EQ(panel[1].dump(), R"({"tile":"Ingr1","text":")" + std::to_string(collected) + R"(/5","done":false})");
+
+    s.levelText = "MODE 3\nSIZE 3/3\nLIMIT 0/9\nCOLOR LIMIT 3\nSTARS 9000/9500/9900\n21 21 11\n11 11 11\n11 11 11\n";
+    s.moves.clear();
+    const auto blocks = nlohmann::ordered_json::parse(sim::Replay(s).output);
+    EXPECT_EQ(blocks["goalPanel"].dump(), R"([{"tile":"Blocks","text":"0/2","done":false}])");
 }
 
 TEST(Replay, MalformedScenariosExitWithTwoAndSayWhy) {
