@@ -181,7 +181,9 @@ nlohmann::ordered_json Session::Describe() const {
         const auto* gui = tile->GetComponent<TargetGUI>();
         const fern::GameObject* counter = gui ? gui->text.get() : nullptr;
         const auto* text = counter ? counter->GetComponent<fern::Text>() : nullptr;
-        panel.push_back({{"tile", tile->name}, {"text", text ? text->text : ""}, {"done", counter && !counter->activeSelf()}});
+        panel.push_back({{"tile", tile->name},
+                         {"text", text ? text->text : ""},
+                         {"done", counter && !counter->activeSelf()}});
     }
     j["goalPanel"] = panel;
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();

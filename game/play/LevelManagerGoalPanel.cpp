@@ -38,7 +38,8 @@ fern::SpriteRef PictureOf(const TargetGUI& gui, const LevelManager& lm, std::siz
         case Target::CAGES:
             return gui.cage;
         case Target::ITEMS: {
-            const int colour = entry < lm.collectItems.size() ? static_cast<int>(lm.collectItems[entry]) - 1 : -1;
+            const int colour =
+                entry < lm.collectItems.size() ? static_cast<int>(lm.collectItems[entry]) - 1 : -1;
             return colour >= 0 && colour < static_cast<int>(gui.colours.size())
                        ? gui.colours[static_cast<std::size_t>(colour)]
                        : nullptr;

@@ -54,7 +54,12 @@ TEST(E2eGoalPanel, BlocksCagesBombsAndScoreTilesShowTheirPictureTheirShareAndThe
     const std::vector<ShotCase> cases = {
         {4, "Blocks", "0/26", "3/26", {"1 2 0", "2 2 0", "3 2 0"}, {{1, 2}, {2, 2}, {3, 2}}},
         {7, "Cages", "0/7", "2/7", {"0 3 0", "1 3 0", "2 3 0"}, {{0, 3}, {1, 3}, {2, 3}}},
-        {8, "Bombs", "0/3", "1/3", {"0 0 0T", "1 0 0", "2 0 0", "7 3 1T", "6 5 2T"}, {{0, 0}, {1, 0}, {2, 0}}},
+        {8,
+         "Bombs",
+         "0/3",
+         "1/3",
+         {"0 0 0T", "1 0 0", "2 0 0", "7 3 1T", "6 5 2T"},
+         {{0, 0}, {1, 0}, {2, 0}}},
         {6, "Score", "0/2", "1/2", {}, {}},
     };
     for (const ShotCase& c : cases) {
@@ -62,7 +67,8 @@ TEST(E2eGoalPanel, BlocksCagesBombsAndScoreTilesShowTheirPictureTheirShareAndThe
         Runner runner;
         Engine& engine = runner.engine;
         runner.frameTime = 0.02;
-        auto opened = SdlPlatform::Open(engine, {.width = 540, .height = 960, .headless = true, .audio = false});
+        auto opened =
+            SdlPlatform::Open(engine, {.width = 540, .height = 960, .headless = true, .audio = false});
         ASSERT_TRUE(opened.ok()) << opened.error().message;
         std::unique_ptr<SdlPlatform> platform = std::move(*opened);
         fizz::RegisterGameTypes(engine.types);
@@ -92,8 +98,9 @@ TEST(E2eGoalPanel, BlocksCagesBombsAndScoreTilesShowTheirPictureTheirShareAndThe
             return std::make_unique<Picture>(file);
         };
         auto checkGreen = [&](const Picture& pic) {
-            return pic.Count(check.x0, check.y0, check.x1, check.y1,
-                             [](Rgb px) { return Near(px, {0x7C, 0xC4, 0x4A}, 40); });
+            return pic.Count(check.x0, check.y0, check.x1, check.y1, [](Rgb px) {
+                return Near(px, {0x7C, 0xC4, 0x4A}, 40);
+            });
         };
 
         auto start = shoot("start");
@@ -120,7 +127,8 @@ TEST(E2eGoalPanel, BlocksCagesBombsAndScoreTilesShowTheirPictureTheirShareAndThe
         fizz::test::MeetGoal(*lm);
         auto met = shoot("met");
         EXPECT_FALSE(gui->text->activeSelf());
-        EXPECT_GT(checkGreen(*met), (check.x1 - check.x0) * (check.y1 - check.y0) / 4) << "the check is drawn";
+        EXPECT_GT(checkGreen(*met), (check.x1 - check.x0) * (check.y1 - check.y0) / 4)
+            << "the check is drawn";
     }
 }
 

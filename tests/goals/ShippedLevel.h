@@ -24,7 +24,8 @@ inline void PlaceAround(LevelManager& lm, const std::vector<std::string>& marks)
         for (int col = 0; col < lm.maxCols; ++col) {
             const Square* cell = lm.GetSquare(col, row);
             const bool empty = !cell || cell->IsNone() || !cell->CanGoInto();
-            tokens[static_cast<std::size_t>(row)].push_back(empty ? "." : std::to_string(1 + (col + row) % 3));
+            tokens[static_cast<std::size_t>(row)].push_back(empty ? "."
+                                                                  : std::to_string(1 + (col + row) % 3));
         }
     for (const std::string& mark : marks) {
         std::istringstream in(mark);
@@ -48,7 +49,8 @@ inline void PlaceAround(LevelManager& lm, const std::vector<std::string>& marks)
 }
 
 /// Presses on the first cell, moves through the others and releases, a frame each.
-inline void DrawChain(fern::Runner& runner, const LevelManager& lm, const std::vector<std::pair<int, int>>& cells) {
+inline void DrawChain(fern::Runner& runner, const LevelManager& lm,
+                      const std::vector<std::pair<int, int>>& cells) {
     fern::Vector3 at;
     for (std::size_t k = 0; k < cells.size(); ++k) {
         at = lm.GetSquare(cells[k].first, cells[k].second)->transform()->position();

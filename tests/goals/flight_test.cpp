@@ -23,8 +23,9 @@ struct FlightCase {
 };
 
 TEST(GoalFlight, APictureEndsOnItsTileAsDrawnAtEveryWindowSize) {
-    for (const FlightCase& c : {FlightCase{{540, 960}, {}}, FlightCase{{1080, 1920}, {}},
-                                FlightCase{{768, 1024}, {}}, FlightCase{{540, 960}, fern::Screen{768, 1024}}}) {
+    for (const FlightCase& c :
+         {FlightCase{{540, 960}, {}}, FlightCase{{1080, 1920}, {}}, FlightCase{{768, 1024}, {}},
+          FlightCase{{540, 960}, fern::Screen{768, 1024}}}) {
         SCOPED_TRACE(std::to_string(c.start.width) + "x" + std::to_string(c.start.height) +
                      (c.resizedTo ? " resized" : ""));
         fern::Runner runner{fern::EngineConfig{.seed = 5}};

@@ -49,32 +49,68 @@ protected:
 struct KindCase {
     int level;
     Target target;
-    const char* tile;         // the tile's name on the panel
-    const char* picture;      // its picture
-    std::string before;       // the first tile's text when play starts
-    std::string after;        // and once the chain's move has settled
+    const char* tile;                // the tile's name on the panel
+    const char* picture;             // its picture
+    std::string before;              // the first tile's text when play starts
+    std::string after;               // and once the chain's move has settled
     std::vector<std::string> marks;  // cells (col, row, token) that differ from the filler
     std::vector<std::pair<int, int>> chain;
 };
 
 TEST_F(GoalPanel, EveryGoalKindShowsItsTileWithTheShareCollectedAndChecksItWhenMet) {
     const std::vector<KindCase> cases = {
-        {3, Target::ITEMS, "Ingr0", "sprites/pieces/item_0", "0/10", "3/10", {"0 0 0", "1 0 0", "2 0 0"},
+        {3,
+         Target::ITEMS,
+         "Ingr0",
+         "sprites/pieces/item_0",
+         "0/10",
+         "3/10",
+         {"0 0 0", "1 0 0", "2 0 0"},
          {{0, 0}, {1, 0}, {2, 0}}},
         // The acorn stands on the bottom row: any move collects it.
-        {5, Target::COLLECT, "Ingr0", "sprites/pieces/ingredient_0", "0/2", "1/2",
-         {"3 8 I0", "0 0 0", "1 0 0", "2 0 0"}, {{0, 0}, {1, 0}, {2, 0}}},
+        {5,
+         Target::COLLECT,
+         "Ingr0",
+         "sprites/pieces/ingredient_0",
+         "0/2",
+         "1/2",
+         {"3 8 I0", "0 0 0", "1 0 0", "2 0 0"},
+         {{0, 0}, {1, 0}, {2, 0}}},
         // Three single block layers of the ring.
-        {4, Target::BLOCKS, "Blocks", "sprites/blockers/block", "0/26", "3/26",
-         {"1 2 0", "2 2 0", "3 2 0"}, {{1, 2}, {2, 2}, {3, 2}}},
+        {4,
+         Target::BLOCKS,
+         "Blocks",
+         "sprites/blockers/block",
+         "0/26",
+         "3/26",
+         {"1 2 0", "2 2 0", "3 2 0"},
+         {{1, 2}, {2, 2}, {3, 2}}},
         // Two cages of strength 1 broken by a chain of three.
-        {7, Target::CAGES, "Cages", "sprites/blockers/cage", "0/7", "2/7", {"0 3 0", "1 3 0", "2 3 0"},
+        {7,
+         Target::CAGES,
+         "Cages",
+         "sprites/blockers/cage",
+         "0/7",
+         "2/7",
+         {"0 3 0", "1 3 0", "2 3 0"},
          {{0, 3}, {1, 3}, {2, 3}}},
         // The level's three bombs, one of them in the chain.
-        {8, Target::BOMBS, "Bombs", "sprites/pieces/bomb_0", "0/3", "1/3",
-         {"0 0 0T", "1 0 0", "2 0 0", "7 3 1T", "6 5 2T"}, {{0, 0}, {1, 0}, {2, 0}}},
+        {8,
+         Target::BOMBS,
+         "Bombs",
+         "sprites/pieces/bomb_0",
+         "0/3",
+         "1/3",
+         {"0 0 0T", "1 0 0", "2 0 0", "7 3 1T", "6 5 2T"},
+         {{0, 0}, {1, 0}, {2, 0}}},
         // A chain of three is far from the first star.
-        {1, Target::SCORE, "Score", "sprites/ui/star", "0/1", "0/1", {"0 0 0", "1 0 0", "2 0 0"},
+        {1,
+         Target::SCORE,
+         "Score",
+         "sprites/ui/star",
+         "0/1",
+         "0/1",
+         {"0 0 0", "1 0 0", "2 0 0"},
          {{0, 0}, {1, 0}, {2, 0}}},
     };
     for (const KindCase& c : cases) {
@@ -124,6 +160,48 @@ TEST_F(GoalPanel, TheTilesOfAnItemsLevelSitSideBySideAndCountTheirOwnColour) {
     EXPECT_FALSE(tiles[0]->GetComponent<TargetGUI>()->text->activeSelf());
     EXPECT_EQ(Shown(*second), "0/12") << "the other colour is still wanted";
     EXPECT_TRUE(second->text->activeSelf());
+}
+
+TEST_F(GoalPanel, ThePopupsGoalTilesShowTheAmountEachGoalAsksFor) {
+    struct Case {
+        int level;
+        std::vector<std::string> amounts;  // one tile each, left to right
+        const char* renamed;               // the progress counter's name on the tile
+    };
+    const Case cases[] = {{3, {"10", "12"}, "CountIngr"}, {5, {"2", "2"}, "CountIngr"},
+                          {4, {"26"}, "TargetBlocks"},    {7, {"7"}, "TargetCages"},
+                          {8, {"3"}, "TargetBombs"},      {6, {"2"}, "CountIngr"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        LevelManager* lm = OpenLevel(c.level);
+        fern::GameObject* popup = engine.CreateObject("TargetIngr", lm->ingrObject->transform()->parent());
+        popup->AddComponent<fern::RectTransform>();
+        lm->CreateCollectableTarget(popup, lm->target, true);
+        ASSERT_EQ(popup->transform()->childCount(), static_cast<int>(c.amounts.size()));
+        for (int k = 0; k < popup->transform()->childCount(); ++k) {
+            fern::Transform* tile = popup->transform()->GetChild(k);
+            auto* gui = tile->gameObject()->GetComponent<TargetGUI>();
+            EXPECT_TRUE(gui->bigBack->activeSelf());
+            EXPECT_FALSE(gui->text->activeSelf()) << "the popup shows no progress";
+            EXPECT_EQ(gui->text->name, c.renamed);
+            ASSERT_TRUE(gui->textForMenu->activeSelf());
+            EXPECT_EQ(gui->textForMenu->GetComponent<fern::Text>()->text,
+                      c.amounts[static_cast<std::size_t>(k)]);
+            if (k > 0) {
+                const float step =
+                    tile->gameObject()->GetComponent<fern::RectTransform>()->anchoredPosition.x -
+                    popup->transform()
+                        ->GetChild(k - 1)
+                        ->gameObject()
+                        ->GetComponent<fern::RectTransform>()
+                        ->anchoredPosition.x;
+                EXPECT_FLOAT_EQ(step, 200.0f);
+            }
+        }
+        engine.Destroy(popup);
+        lm->gameStatus(GameState::Map);
+        runner.Frames(1);
+    }
 }
 
 TEST_F(GoalPanel, AReshuffleOnAScoreLevelAfterABombsLevelPlacesNoBomb) {

@@ -16,8 +16,11 @@ protected:
         RegisterGameTypes(engine.types);
         tile = engine.CreateObject("Ingr0");
         gui = tile->AddComponent<TargetGUI>();
-        for (auto [field, name] : {std::pair{&gui->text, "CountIngr"}, {&gui->textForMenu, "CountIngrForMenu"},
-                                   {&gui->check, "Check"}, {&gui->bigBack, "BigBack"}, {&gui->small, "Small"}})
+        for (auto [field, name] : {std::pair{&gui->text, "CountIngr"},
+                                   {&gui->textForMenu, "CountIngrForMenu"},
+                                   {&gui->check, "Check"},
+                                   {&gui->bigBack, "BigBack"},
+                                   {&gui->small, "Small"}})
             *field = engine.CreateObject(name, tile->transform());
         gui->check->SetActive(false);
         gui->textForMenu->SetActive(false);

@@ -105,8 +105,9 @@ TEST(Replay, EndStateNamesEveryCell) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : end.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"state", "Score", "Limit", "moveID", "stars", "TargetBlocks",
-                                              "TargetCages", "TargetBombs", "ingrTarget", "goalPanel", "cells"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"state", "Score", "Limit", "moveID", "stars", "TargetBlocks",
+                                        "TargetCages", "TargetBombs", "ingrTarget", "goalPanel", "cells"}));
     EXPECT_EQ(end["state"], "Playing");
     EXPECT_EQ(end["Limit"], 9);
     EXPECT_EQ(end["TargetBlocks"], 1);
@@ -138,9 +139,11 @@ TEST(Replay, EndStateShowsTheGoalPanelAsThePlayerReadsIt) {
     ASSERT_EQ(panel.size(), 2u);
     EXPECT_EQ(panel[0].dump(), R"({"tile":"Ingr0","text":"3/3","done":true})");
     const int collected = 5 - end["ingrTarget"][1].get<int>();
-    EXPECT_EQ(panel[1].dump(), R"({"tile":"Ingr1","text":")" + std::to_string(collected) + R"(/5","done":false})");
+    EXPECT_EQ(panel[1].dump(),
+              R"({"tile":"Ingr1","text":")" + std::to_string(collected) + R"(/5","done":false})");
 
-    s.levelText = "MODE 3\nSIZE 3/3\nLIMIT 0/9\nCOLOR LIMIT 3\nSTARS 9000/9500/9900\n21 21 11\n11 11 11\n11 11 11\n";
+    s.levelText =
+        "MODE 3\nSIZE 3/3\nLIMIT 0/9\nCOLOR LIMIT 3\nSTARS 9000/9500/9900\n21 21 11\n11 11 11\n11 11 11\n";
     s.moves.clear();
     const auto blocks = nlohmann::ordered_json::parse(sim::Replay(s).output);
     EXPECT_EQ(blocks["goalPanel"].dump(), R"([{"tile":"Blocks","text":"0/2","done":false}])");
