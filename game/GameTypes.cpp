@@ -11,6 +11,7 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterResolveTypes(types);
     RegisterHudTypes(types);  // after the board: scoring adds fields to LevelManager
     RegisterTutorialTypes(types);
+    RegisterMenuTypes(types);
 }
 
 }  // namespace fizz

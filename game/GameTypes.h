@@ -18,5 +18,6 @@ void RegisterPlayTypes(fern::TypeRegistry& types);
 void RegisterResolveTypes(fern::TypeRegistry& types);
 void RegisterHudTypes(fern::TypeRegistry& types);
 void RegisterTutorialTypes(fern::TypeRegistry& types);
+void RegisterMenuTypes(fern::TypeRegistry& types);
 
 }  // namespace fizz

@@ -65,6 +65,9 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
         } else if (name == "--fullscreen") {
             r = flag();
             o.fullscreen = true;
+        } else if (name == "--showcase") {
+            r = flag();
+            o.showcase = true;
         } else if (name == "--mute") {
             r = flag();
             o.mute = true;
@@ -122,8 +125,9 @@ Options:
   --seed N            seed of the game's random source (default: from the clock)
   --data-dir DIR      where the player's progress is kept
                       (default $XDG_DATA_HOME/fernfizz or ~/.local/share/fernfizz)
-  --level N           open level N straight away (development)
+  --level N           open level N's pre-play popup straight away (development)
   --pieces FILE       the first pieces of the level opened with --level (development)
+  --showcase          show the art showcase instead of the game
   --mute              no sound or music (the sound device is not opened)
   --screenshot FILE   render --frames frames (default 30) at a fixed 1/60 s step with no
                       display needed, save the last one as a PNG and exit

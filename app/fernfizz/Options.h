@@ -21,7 +21,8 @@ struct Options {
     bool fullscreen = false;
     std::optional<std::uint64_t> seed;  ///< --seed N; unset: from the clock (1 for screenshots)
     std::filesystem::path dataDir;      ///< --data-dir DIR; empty: the player's data folder
-    int level = 0;                      ///< --level N: open that level straight away; 0: none
+    int level = 0;                      ///< --level N: open that level's pre-play popup; 0: none
+    bool showcase = false;              ///< --showcase: the art showcase instead of the game
     std::filesystem::path pieces;       ///< --pieces FILE: the first pieces of that level
     bool mute = false;
     std::filesystem::path screenshot;  ///< --screenshot FILE: render, save a PNG, exit

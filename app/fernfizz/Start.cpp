@@ -1,6 +1,8 @@
 #include "app/fernfizz/Start.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "app/fernfizz/ShowcaseTouch.h"
 #include "game/GameTypes.h"
@@ -28,13 +30,39 @@ void OpenPrefs(fern::Engine& engine, const Options& options) {
     fizz::InstallDesktopServices(engine, dir);
 }
 
+namespace {
+
+// The pieces are checked against the level opened with --level before the game starts; they go
+// on the board when it is built.
+fern::Result<void> PiecesOnFirstBoard(fern::Engine& engine, const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fern::Error{file.string() + ": cannot be read"};
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto rows = fizz::StartingPieces::ParseText(text.str(), file.string());
+    if (!rows.ok()) return rows.error();
+    if (const fizz::LevelManager* lm = fizz::LevelManager::THIS; lm && lm->levelLoaded)
+        if (auto fits = rows->Fits(*lm); !fits.ok()) return fern::Error{file.string() + ": " + fits.error().message};
+    rows->PlaceOnNextBoard([&engine, name = file.string()](const fern::Error& misfit) {
+        engine.log.Error(name + ": " + misfit.message);
+    });
+    return fern::Ok();
+}
+
+}  // namespace
+
 fern::Result<void> StartGame(fern::Engine& engine, const Options& options) {
-    if (options.level > 0) {
-        if (auto opened = fizz::OpenLevelForDevelopment(engine, options.level); !opened.ok()) return opened;
-        if (options.pieces.empty() || !fizz::LevelManager::THIS) return fern::Ok();
-        return fizz::StartingPieces::PlaceFromFile(*fizz::LevelManager::THIS, options.pieces);
+    if (options.showcase) {
+        auto scene = engine.resources.LoadScene("showcase");
+        if (!scene.ok()) return scene.error();
+        return fern::Ok();
     }
-    auto scene = engine.resources.LoadScene("showcase");
+    if (options.level > 0) {
+        if (auto opened = fizz::OpenPrePlayForDevelopment(engine, options.level); !opened.ok()) return opened;
+        if (options.pieces.empty()) return fern::Ok();
+        return PiecesOnFirstBoard(engine, options.pieces);
+    }
+    auto scene = engine.resources.LoadScene("start");
     if (!scene.ok()) return scene.error();
     return fern::Ok();
 }

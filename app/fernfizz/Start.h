@@ -17,7 +17,9 @@ void RegisterTypes(fern::Engine& engine);
 /// used is reported and the store is kept in memory: the game runs, progress is not saved.
 void OpenPrefs(fern::Engine& engine, const Options& options);
 
-/// Loads the first scene. options.level and options.pieces are for the level start-up.
+/// Loads the first scene: the start scene (the game as a player starts it), the showcase, or
+/// with options.level the game with that level's pre-play popup. options.pieces go on the
+/// first board built.
 fern::Result<void> StartGame(fern::Engine& engine, const Options& options);
 
 }  // namespace fizz::app

@@ -1,9 +1,11 @@
 // fernfizz-sim: the headless playtester.
 //   fernfizz-sim replay SCENARIO.json [--data-dir DIR]
-//       plays the scenario's chains on the real game code on the virtual clock and prints the
-//       board at rest afterwards as one JSON object; a malformed scenario is reported on
-//       standard error with exit 2.
+//       plays the scenario's chains or steps on the real game code on the virtual clock and
+//       prints the game at rest afterwards as one JSON object; a malformed scenario, or a step
+//       that cannot be done, is reported on standard error with exit 2.
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "app/sim/Replay.h"
@@ -18,6 +20,9 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The store's local date-times must not depend on the machine's time zone.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
     if (argc < 3 || std::string(argv[1]) != "replay") return Usage();
     std::string scenario;
     std::filesystem::path dataDir;

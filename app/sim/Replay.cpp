@@ -1,29 +1,60 @@
 #include "app/sim/Replay.h"
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
 #include "app/sim/Session.h"
+#include "app/sim/Steps.h"
 #include "game/board/LevelManager.h"
 
 namespace fizz::sim {
 
 namespace {
 
-// The level's number: that of its file ("Levels/7.txt" plays as level 7), else one past
-// every shipped level.
-int LevelNumber(const Scenario& s) {
-    const std::string stem = std::filesystem::path(s.levelSource).stem().string();
-    if (!stem.empty() && stem.size() < 6 && std::all_of(stem.begin(), stem.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c));
-        }))
-        return std::max(1, std::stoi(stem));
-    return 1000;
-}
-
 ReplayOutcome Malformed(std::string message) {
     return {2, {}, std::move(message)};
+}
+
+// The game names the level by its resource; the scenario's author knows it by its source.
+std::string InSourceTerms(const Scenario& s, std::string message) {
+    const std::string resource = "Levels/" + std::to_string(s.levelNumber);
+    if (s.hasLevel() && message.rfind(resource, 0) == 0) message = s.levelSource + message.substr(resource.size());
+    return message;
+}
+
+ReplayOutcome PlayMoves(const Scenario& scenario, Session& session) {
+    const LevelManager& lm = session.lm();
+    for (std::size_t i = 0; i < scenario.moves.size(); ++i)
+        for (std::size_t k = 0; k < scenario.moves[i].size(); ++k) {
+            const auto [col, row] = scenario.moves[i][k];
+            if (!lm.GetSquare(col, row))
+                return Malformed("\"moves\"[" + std::to_string(i) + "][" + std::to_string(k) + "]: [" +
+                                 std::to_string(col) + ", " + std::to_string(row) + "] is off the board");
+        }
+    for (std::size_t i = 0; i < scenario.moves.size(); ++i) {
+        if (!session.WaitForChain())
+            return {1, {}, "move " + std::to_string(i) + ": the board never accepted a chain"};
+        if (session.LevelEnded()) break;
+        session.DrawChain(scenario.moves[i]);
+    }
+    // The last move ends (or the level does), then everything settles.
+    if (!session.WaitForChain() || !session.WaitForRest())
+        return {1, {}, "the board did not come to rest after the last move"};
+    return {0, session.Describe().dump() + "\n", {}};
+}
+
+ReplayOutcome PlaySteps(const Scenario& scenario, Session& session) {
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        const Step& step = scenario.steps[i];
+        const StepKind* kind = FindStepKind(step.kind);
+        const std::string name = DescribeStep(i, step);
+        if (kind->settleFirst && !session.Settle()) return {1, {}, name + ": the game never came to rest before it"};
+        if (auto r = kind->run(session, step.value); !r.ok()) return Malformed(name + ": " + r.error().message);
+        if (session.piecesError()) return Malformed(*session.piecesError());
+    }
+    if (!session.Settle() || (session.board() && !session.WaitForRest()))
+        return {1, {}, "the game did not come to rest after the last step"};
+    return {0, session.Describe().dump() + "\n", {}};
 }
 
 }  // namespace
@@ -36,33 +67,18 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
         pieces = std::move(*parsed);
     }
     Session session(scenario.seed, dataDir);
-    const int number = LevelNumber(scenario);
-    if (auto started = session.StartLevel(scenario.levelText, number, pieces); !started.ok()) {
-        // The game names the level by its resource; the scenario's author knows it by its source.
-        std::string message = started.error().message;
-        const std::string resource = "Levels/" + std::to_string(number);
-        if (message.rfind(resource, 0) == 0) message = scenario.levelSource + message.substr(resource.size());
-        return Malformed(message);
+    if (!scenario.store.empty()) session.WriteStore(scenario.store);
+    if (scenario.start == Scenario::Start::App) {
+        if (scenario.hasLevel())
+            if (auto r = session.ProvideLevel(scenario.levelText, scenario.levelNumber); !r.ok())
+                return Malformed(r.error().message);
+        if (auto started = session.StartApp(pieces); !started.ok()) return {1, {}, started.error().message};
+        if (session.piecesError()) return Malformed(*session.piecesError());
+    } else if (auto started = session.StartLevel(scenario.levelText, scenario.levelNumber, pieces); !started.ok()) {
+        return Malformed(InSourceTerms(scenario, started.error().message));
     }
-    const LevelManager& lm = session.lm();
-    for (std::size_t i = 0; i < scenario.moves.size(); ++i)
-        for (std::size_t k = 0; k < scenario.moves[i].size(); ++k) {
-            const auto [col, row] = scenario.moves[i][k];
-            if (!lm.GetSquare(col, row))
-                return Malformed("\"moves\"[" + std::to_string(i) + "][" + std::to_string(k) + "]: [" +
-                                 std::to_string(col) + ", " + std::to_string(row) + "] is off the board");
-        }
-
-    for (std::size_t i = 0; i < scenario.moves.size(); ++i) {
-        if (!session.WaitForChain())
-            return {1, {}, "move " + std::to_string(i) + ": the board never accepted a chain"};
-        if (session.LevelEnded()) break;
-        session.DrawChain(scenario.moves[i]);
-    }
-    // The last move ends (or the level does), then everything settles.
-    if (!session.WaitForChain() || !session.WaitForRest())
-        return {1, {}, "the board did not come to rest after the last move"};
-    return {0, session.Describe().dump() + "\n", {}};
+    if (!session.board()) return {1, {}, "the game scene did not start"};
+    return scenario.scripted ? PlaySteps(scenario, session) : PlayMoves(scenario, session);
 }
 
 ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir) {

@@ -1,15 +1,20 @@
 #include "app/sim/Scenario.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
+#include "app/sim/Steps.h"
 
 namespace fizz::sim {
 
 namespace {
 
 using Json = nlohmann::json;
+
+constexpr const char* kKeys[] = {"start", "store", "level", "levelText", "levelNumber", "seed",
+                                 "pieces", "moves", "steps"};
 
 fern::Result<std::string> ReadLevelFile(const std::string& path, const std::filesystem::path& baseDir) {
     std::filesystem::path file(path);
@@ -23,49 +28,128 @@ fern::Result<std::string> ReadLevelFile(const std::string& path, const std::file
     return text.str();
 }
 
+// The number of a level file named by its number ("Levels/7.txt" is level 7), else 1.
+int NumberOfFile(const std::string& path) {
+    const std::string stem = std::filesystem::path(path).stem().string();
+    const bool digits = !stem.empty() && stem.size() < 6 && std::all_of(stem.begin(), stem.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+    return digits ? std::max(1, std::stoi(stem)) : 1;
+}
+
 fern::Result<std::vector<Cell>> ReadChain(const Json& chain, std::size_t index) {
     const std::string where = "\"moves\"[" + std::to_string(index) + "]";
-    if (!chain.is_array()) return fern::Error{where + ": a chain is a list of [col, row] cells"};
-    std::vector<Cell> cells;
-    for (std::size_t k = 0; k < chain.size(); ++k) {
-        const Json& c = chain[k];
-        if (!c.is_array() || c.size() != 2 || !c[0].is_number_integer() || !c[1].is_number_integer())
-            return fern::Error{where + "[" + std::to_string(k) +
-                               "]: a cell is [col, row], two whole numbers"};
-        cells.emplace_back(c[0].get<int>(), c[1].get<int>());
-    }
+    auto cells = ReadCells(chain);
+    if (!cells.ok()) return fern::Error{where + cells.error().message};
     return cells;
 }
 
-}  // namespace
-
-fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesystem::path& baseDir) {
-    const Json doc = Json::parse(json, nullptr, false);
-    if (doc.is_discarded()) return fern::Error{"not valid JSON"};
-    if (!doc.is_object()) return fern::Error{"a scenario is a JSON object"};
-    for (const auto& [key, value] : doc.items())
-        if (key != "level" && key != "levelText" && key != "seed" && key != "pieces" && key != "moves")
-            return fern::Error{"unknown key \"" + key + "\""};
-
-    Scenario s;
+fern::Result<void> ReadLevel(const Json& doc, const std::filesystem::path& baseDir, Scenario& s) {
     const bool hasFile = doc.contains("level"), hasText = doc.contains("levelText");
-    if (hasFile == hasText) return fern::Error{"give exactly one of \"level\" and \"levelText\""};
+    if (hasFile && hasText)
+        return fern::Error{"give exactly one of \"level\" and \"levelText\" (or neither, with \"start\": \"app\")"};
+    if (!hasFile && !hasText) {
+        if (s.start == Scenario::Start::Level) return fern::Error{"give exactly one of \"level\" and \"levelText\""};
+        if (doc.contains("levelNumber")) return fern::Error{"\"levelNumber\" needs \"level\" or \"levelText\""};
+        return fern::Ok();
+    }
     if (hasFile) {
         if (!doc["level"].is_string()) return fern::Error{"\"level\": expected the path of a level file"};
         s.levelSource = doc["level"].get<std::string>();
         auto text = ReadLevelFile(s.levelSource, baseDir);
         if (!text.ok()) return text.error();
         s.levelText = *text;
+        s.levelNumber = NumberOfFile(s.levelSource);
     } else {
         if (!doc["levelText"].is_string()) return fern::Error{"\"levelText\": expected the text of a level"};
         s.levelSource = "levelText";
         s.levelText = doc["levelText"].get<std::string>();
     }
+    if (doc.contains("levelNumber")) {
+        const Json& n = doc["levelNumber"];
+        if (!n.is_number_integer() || n.get<long long>() < 1 || n.get<long long>() > 99999)
+            return fern::Error{"\"levelNumber\": expected a whole number from 1 to 99999"};
+        s.levelNumber = n.get<int>();
+    }
+    return fern::Ok();
+}
+
+fern::Result<void> ReadStore(const Json& store, Scenario& s) {
+    if (!store.is_object()) return fern::Error{"\"store\": expected an object of preference keys and values"};
+    for (const auto& [key, value] : store.items()) {
+        const bool integer = value.is_number_integer() && value.get<long long>() >= INT32_MIN &&
+                             value.get<long long>() <= INT32_MAX;
+        if (!integer && !value.is_number_float() && !value.is_string())
+            return fern::Error{"\"store\".\"" + key + "\": a value is a whole number, a number or a text"};
+        s.store.emplace_back(key, value);
+    }
+    return fern::Ok();
+}
+
+fern::Result<void> ReadSteps(const Json& steps, Scenario& s) {
+    if (!steps.is_array()) return fern::Error{"\"steps\": expected a list of steps"};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string where = "\"steps\"[" + std::to_string(i) + "]";
+        const Json& step = steps[i];
+        if (!step.is_object() || step.size() != 1)
+            return fern::Error{where + ": a step is an object with one key, the step's kind (" + StepKindNames() + ")"};
+        const auto first = step.begin();
+        const std::string kind = first.key();
+        const Json& value = first.value();
+        const StepKind* k = FindStepKind(kind);
+        if (!k) return fern::Error{where + ": unknown step \"" + kind + "\" (the kinds: " + StepKindNames() + ")"};
+        if (auto r = k->check(value); !r.ok()) return fern::Error{where + " \"" + kind + "\": " + r.error().message};
+        s.steps.push_back({kind, value});
+    }
+    return fern::Ok();
+}
+
+}  // namespace
+
+fern::Result<std::vector<Cell>> ReadCells(const nlohmann::json& chain) {
+    if (!chain.is_array()) return fern::Error{": a chain is a list of [col, row] cells"};
+    std::vector<Cell> cells;
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        auto cell = ReadCell(chain[k]);
+        if (!cell.ok()) return fern::Error{"[" + std::to_string(k) + "]" + cell.error().message};
+        cells.push_back(*cell);
+    }
+    return cells;
+}
+
+fern::Result<Cell> ReadCell(const nlohmann::json& c) {
+    if (!c.is_array() || c.size() != 2 || !c[0].is_number_integer() || !c[1].is_number_integer())
+        return fern::Error{": a cell is [col, row], two whole numbers"};
+    return Cell{c[0].get<int>(), c[1].get<int>()};
+}
+
+fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesystem::path& baseDir) {
+    const Json doc = Json::parse(json, nullptr, false);
+    if (doc.is_discarded()) return fern::Error{"not valid JSON"};
+    if (!doc.is_object()) return fern::Error{"a scenario is a JSON object"};
+    for (const auto& [key, value] : doc.items())
+        if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
+            return fern::Error{"unknown key \"" + key + "\""};
+
+    Scenario s;
+    if (doc.contains("start")) {
+        const Json& start = doc["start"];
+        if (start == "level")
+            s.start = Scenario::Start::Level;
+        else if (start == "app")
+            s.start = Scenario::Start::App;
+        else
+            return fern::Error{"\"start\": expected \"level\" or \"app\""};
+    }
+    if (auto r = ReadLevel(doc, baseDir, s); !r.ok()) return r.error();
 
     if (!doc.contains("seed")) return fern::Error{"\"seed\" is missing"};
     if (!doc["seed"].is_number_unsigned())
         return fern::Error{"\"seed\": expected a whole number of 0 or more"};
     s.seed = doc["seed"].get<std::uint64_t>();
+
+    if (doc.contains("store"))
+        if (auto r = ReadStore(doc["store"], s); !r.ok()) return r.error();
 
     if (doc.contains("pieces")) {
         const Json& rows = doc["pieces"];
@@ -79,7 +163,14 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
         s.pieces = std::move(out);
     }
 
-    if (!doc.contains("moves")) return fern::Error{"\"moves\" is missing"};
+    const bool hasMoves = doc.contains("moves"), hasSteps = doc.contains("steps");
+    if (hasMoves && hasSteps) return fern::Error{"give \"moves\" or \"steps\", not both"};
+    if (!hasMoves && !hasSteps) return fern::Error{"\"moves\" is missing (or give \"steps\")"};
+    if (hasSteps) {
+        s.scripted = true;
+        if (auto r = ReadSteps(doc["steps"], s); !r.ok()) return r.error();
+        return s;
+    }
     if (!doc["moves"].is_array()) return fern::Error{"\"moves\": expected a list of chains"};
     for (std::size_t i = 0; i < doc["moves"].size(); ++i) {
         auto chain = ReadChain(doc["moves"][i], i);
@@ -87,6 +178,21 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
         s.moves.push_back(std::move(*chain));
     }
     return s;
+}
+
+std::string CellText(Cell cell) {
+    std::string out = "[";  // appended: GCC 12 misreads "[" + std::to_string(...) as an overflow
+    out += std::to_string(cell.first);
+    out += ", ";
+    out += std::to_string(cell.second);
+    out += "]";
+    return out;
+}
+
+std::string DescribeStep(std::size_t index, const Step& step) {
+    nlohmann::json shown = nlohmann::json::object();
+    shown[step.kind] = step.value;
+    return "step " + std::to_string(index) + " " + shown.dump();
 }
 
 }  // namespace fizz::sim

@@ -1,6 +1,8 @@
-// Scenario: what `fernfizz-sim replay` plays — a level (file or text), a seed, optional starting
-// pieces and a list of chains — read from a JSON object.
-// Not here: playing it (Replay).
+// Scenario: what `fernfizz-sim replay` plays — how the game starts (a level straight away, or
+// the app as a player starts it), the store it starts with, a level (file or text) and its
+// number, a seed, optional starting pieces, and either a list of chains or a list of steps —
+// read from a JSON object.
+// Not here: playing it (Replay), what each step kind does (Steps).
 // Depends on: engine/base (results), nlohmann-json.
 #pragma once
 
@@ -11,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/base/Base.h"
 
 namespace fizz::sim {
@@ -18,16 +22,42 @@ namespace fizz::sim {
 /// One cell of a chain: column, row.
 using Cell = std::pair<int, int>;
 
+/// One step of a scripted session: its kind ("press", "button", ...) and its value.
+struct Step {
+    std::string kind;
+    nlohmann::json value;
+};
+
 struct Scenario {
-    std::string levelSource;  ///< the level file's path, or "levelText"
+    enum class Start { Level, App };
+    Start start = Start::Level;  ///< "level": the level at once; "app": as the game starts
+    std::string levelSource;     ///< the level file's path, or "levelText"; empty: none given
     std::string levelText;
+    int levelNumber = 1;  ///< the number the level plays as
     std::uint64_t seed = 1;
+    /// Preference keys and values written to the fresh store before the start, in file order.
+    std::vector<std::pair<std::string, nlohmann::json>> store;
     std::optional<std::vector<std::string>> pieces;  ///< starting pieces, one row of tokens each
     std::vector<std::vector<Cell>> moves;            ///< chains, each drawn in order
+    std::vector<Step> steps;                         ///< or: steps, each run in order
+    bool scripted = false;                           ///< "steps" was given (maybe empty)
+
+    bool hasLevel() const { return !levelSource.empty(); }
 };
 
 /// Reads a scenario. A relative "level" path is looked up from the working directory, then
 /// from `baseDir`. The error says which key is wrong and why.
 fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesystem::path& baseDir);
+
+/// A chain [[c, r], ...]; the error starts with the place of the bad part ("[2]: a cell is ...").
+fern::Result<std::vector<Cell>> ReadCells(const nlohmann::json& chain);
+/// A cell [c, r]; the error starts with ": ".
+fern::Result<Cell> ReadCell(const nlohmann::json& cell);
+
+/// "[c, r]" for messages.
+std::string CellText(Cell cell);
+
+/// A step as the scenario wrote it, for messages: "steps[2] {"button":"MenuPlay.Play"}".
+std::string DescribeStep(std::size_t index, const Step& step);
 
 }  // namespace fizz::sim

@@ -1,5 +1,7 @@
 #include "app/sim/Session.h"
 
+#include "app/sim/Scenario.h"
+
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +12,10 @@
 #include "game/board/Square.h"
 #include "game/match/Item.h"
 #include "game/play/TargetGUI.h"
+#include "game/progress/InitScript.h"
+#include "game/progress/PrefKeys.h"
 #include "game/resolve/BoardInvariants.h"
+#include "game/ui/menus/AnimationManager.h"
 
 namespace fizz::sim {
 
@@ -35,6 +40,39 @@ bool FlowerInFlight(const LevelManager& lm) {
     return false;
 }
 
+// No popup is in its opening or closing clip.
+bool PopupsIdle(const fern::Engine& engine) {
+    for (const AnimationManager* popup : engine.FindObjectsOfType<AnimationManager>())
+        if (!popup->IsLabel() && (popup->IsOpening() || popup->IsClosing())) return false;
+    return true;
+}
+
+std::string PathOf(const fern::GameObject* object) {
+    std::string path = object->name;
+    for (const fern::Transform* t = object->transform()->parent(); t; t = t->parent())
+        path = t->gameObject()->name + "/" + path;
+    return path;
+}
+
+bool Under(const fern::GameObject* object, const fern::GameObject* ancestor) {
+    for (const fern::Transform* t = object->transform(); t; t = t->parent())
+        if (t->gameObject() == ancestor) return true;
+    return false;
+}
+
+void CollectNamed(fern::GameObject* object, const std::string& name, std::vector<fern::GameObject*>& out) {
+    if (!object->activeInHierarchy()) return;
+    if (object->name == name) out.push_back(object);
+    for (fern::Transform* child : object->transform()->children())
+        CollectNamed(child->gameObject(), name, out);
+}
+
+bool BoundTo(const fern::Button& button, const std::string& operation) {
+    for (const fern::MethodBinding& b : button.onClick)
+        if (b.method == operation) return true;
+    return false;
+}
+
 }  // namespace
 
 Session::Session(std::uint64_t seed, const std::filesystem::path& dataDir)
@@ -50,6 +88,7 @@ Session::Session(std::uint64_t seed, const std::filesystem::path& dataDir)
 }
 
 Session::~Session() {
+    if (piecesToken_) LevelManager::OnLevelLoaded.Disconnect(piecesToken_);
     if (levelRoot_.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(levelRoot_, ec);
@@ -60,14 +99,38 @@ LevelManager& Session::lm() const {
     return *LevelManager::THIS;
 }
 
+LevelManager* Session::board() const {
+    return LevelManager::THIS;
+}
+
+void Session::WriteStore(const std::vector<std::pair<std::string, nlohmann::json>>& store) {
+    fern::PlayerPrefs& prefs = engine().prefs;
+    const bool launched = std::any_of(store.begin(), store.end(),
+                                      [](const auto& entry) { return entry.first == PrefKeys::kLauched; });
+    if (!launched) InitScript::WriteFirstRun(prefs, InitScript::kCapOfLife, InitScript::kFirstGems);
+    for (const auto& [key, value] : store) {
+        if (value.is_number_integer())
+            prefs.SetInt(key, value.get<int>());
+        else if (value.is_number())
+            prefs.SetFloat(key, value.get<float>());
+        else if (value.is_string())
+            prefs.SetString(key, value.get<std::string>());
+    }
+    if (auto r = prefs.Save(); !r.ok()) engine().log.Error(r.error().message);
+}
+
+fern::Result<void> Session::ProvideLevel(const std::string& levelText, int levelNumber) {
+    if (levelRoot_.empty()) return fern::Error{"cannot make a private folder for the level"};
+    std::filesystem::create_directories(levelRoot_ / "Levels");
+    std::ofstream(levelRoot_ / "Levels" / (std::to_string(levelNumber) + ".txt"), std::ios::binary) << levelText;
+    return fern::Ok();
+}
+
 fern::Result<void> Session::StartLevel(const std::string& levelText, int levelNumber,
                                        const std::optional<StartingPieces>& pieces) {
     fern::Engine& e = runner_.engine;
-    if (levelRoot_.empty()) return fern::Error{"cannot make a private folder for the level"};
+    if (auto r = ProvideLevel(levelText, levelNumber); !r.ok()) return r;
     const std::string name = std::to_string(levelNumber);
-    std::filesystem::create_directories(levelRoot_ / "Levels");
-    std::ofstream(levelRoot_ / "Levels" / (name + ".txt"), std::ios::binary) << levelText;
-
     if (!sceneLoaded_) {
         auto scene = e.resources.LoadScene("game");
         if (!scene.ok()) return scene.error();
@@ -75,7 +138,12 @@ fern::Result<void> Session::StartLevel(const std::string& levelText, int levelNu
     }
     LevelManager* board = LevelManager::THIS;
     if (!board) return fern::Error{"the game scene has no LevelManager"};
-    e.prefs.SetInt("OpenLevel", levelNumber);
+    e.prefs.SetInt(PrefKeys::kOpenLevel, levelNumber);
+    InitScript::openLevel = levelNumber;
+    // Play was pressed: whatever popup was up has gone.
+    if (fern::GameObject* canvas = e.Find("CanvasGlobal"))
+        for (fern::Transform* popup : canvas->transform()->children())
+            popup->gameObject()->SetActive(false);
     e.log.Clear();
     board->gameStatus(GameState::PrepareGame);
     if (!board->levelLoaded) {
@@ -92,6 +160,19 @@ fern::Result<void> Session::StartLevel(const std::string& levelText, int levelNu
             banner->gameObject()->SetActive(false);
     board->gameStatus(GameState::WaitForPopup);
     if (pieces) pieces->Place(*board);
+    return fern::Ok();
+}
+
+fern::Result<void> Session::StartApp(const std::optional<StartingPieces>& pieces) {
+    if (pieces)
+        piecesToken_ = pieces->PlaceOnNextBoard([this](const fern::Error& misfit) {
+            piecesToken_ = 0;
+            piecesError_ = "pieces: " + misfit.message;
+        });
+    auto scene = engine().resources.LoadScene("start");
+    if (!scene.ok()) return scene.error();
+    sceneLoaded_ = true;
+    if (!Settle()) return fern::Error{"the game did not settle after it started"};
     return fern::Ok();
 }
 
@@ -154,9 +235,115 @@ bool Session::WaitForRest(double maxSeconds) {
         [&] {
             const GameState state = lm().gameStatus();
             if (LevelEnded() && state != GameState::Win && state != GameState::GameOver) return false;
-            return BoardInvariants::AtRest(lm()) && !FlowerInFlight(lm());
+            return BoardInvariants::AtRest(lm()) && !FlowerInFlight(lm()) && PopupsIdle(engine());
         },
         maxSeconds);
+}
+
+bool Session::Settled() const {
+    const LevelManager* b = board();
+    if (!b || !PopupsIdle(runner_.engine)) return false;
+    switch (b->gameStatus()) {
+        case GameState::PrepareGame:
+        case GameState::WaitForPopup:
+        case GameState::PrepareBoosts:
+        case GameState::PreWinAnimations:
+        case GameState::PreFailedBomb:
+        case GameState::RegenLevel:
+            return false;
+        case GameState::Playing:
+            return !b->DragBlocked() && BoardInvariants::AtRest(*b) && !FlowerInFlight(*b);
+        default:
+            return true;
+    }
+}
+
+bool Session::Settle(double maxSeconds) {
+    return StepUntil([this] { return Settled(); }, maxSeconds);
+}
+
+void Session::Wait(double seconds) {
+    const fern::Time& t = engine().time;
+    const double gameEnd = t.time + seconds, realEnd = t.realtimeSinceStartup + seconds;
+    while (t.time < gameEnd - 1e-9) {
+        // A paused game's clock stands still: real time stands in for it.
+        if (t.timeScale == 0 && t.realtimeSinceStartup >= realEnd - 1e-9) break;
+        runner_.Frames(1);
+    }
+}
+
+fern::Result<void> Session::PressAt(fern::Vector2 screen) {
+    runner_.PointerDown(screen);
+    runner_.Frames(1);
+    runner_.PointerUp(screen);
+    runner_.Frames(1);
+    return fern::Ok();
+}
+
+fern::Result<void> Session::Press(const std::string& path) {
+    fern::GameObject* object = engine().Find(path);
+    if (!object) return fern::Error{"no object \"" + path + "\""};
+    if (!object->activeInHierarchy()) return fern::Error{"\"" + path + "\" is not shown"};
+    const auto* rect = object->GetComponent<fern::RectTransform>();
+    if (!rect || !fern::ResolvePlacement(*object).canvas)
+        return fern::Error{"\"" + path + "\" is not on an interface canvas"};
+    const fern::Rect r = rect->GetScreenRect();
+    return PressAt({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+}
+
+fern::Result<void> Session::PressButton(const std::string& under, const std::string& operation) {
+    std::vector<fern::GameObject*> roots;
+    if (!under.empty()) {
+        for (fern::GameObject* root : engine().Roots())
+            CollectNamed(root, under, roots);
+        if (roots.empty()) return fern::Error{"no object \"" + under + "\" is shown"};
+    }
+    std::vector<fern::Button*> found;
+    for (fern::Button* button : engine().FindObjectsOfType<fern::Button>()) {
+        if (!button->isActiveAndEnabled() || !BoundTo(*button, operation)) continue;
+        if (!under.empty() && std::none_of(roots.begin(), roots.end(), [button](const fern::GameObject* r) {
+                return Under(button->gameObject(), r);
+            }))
+            continue;
+        found.push_back(button);
+    }
+    const std::string where = under.empty() ? std::string() : " under \"" + under + "\"";
+    if (found.empty()) return fern::Error{"no shown button" + where + " is bound to " + operation};
+    if (found.size() > 1) {
+        std::string paths;
+        for (const fern::Button* b : found)
+            paths += (paths.empty() ? "" : ", ") + PathOf(b->gameObject());
+        return fern::Error{std::to_string(found.size()) + " shown buttons" + where + " are bound to " + operation +
+                           " (" + paths + "); name the popup as \"Popup." + operation + "\""};
+    }
+    fern::Button* button = found.front();
+    const std::string path = PathOf(button->gameObject());
+    if (!button->IsInteractable()) return fern::Error{"the button " + path + " cannot be pressed now"};
+    bool clicked = false;
+    const fern::SignalToken token = button->onClicked.Connect([&clicked] { clicked = true; });
+    const auto* rect = button->GetComponent<fern::RectTransform>();
+    fern::Result<void> pressed = fern::Ok();
+    if (rect) {
+        const fern::Rect r = rect->GetScreenRect();
+        pressed = PressAt({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+    }
+    // The press may have removed the button.
+    if (fern::Button* still = fern::Ref<fern::Button>(button).get()) still->onClicked.Disconnect(token);
+    if (!pressed.ok()) return pressed;
+    if (!clicked) return fern::Error{"the press on " + path + " did not reach it (something covers it)"};
+    return fern::Ok();
+}
+
+fern::Result<void> Session::TapCell(Cell cell) {
+    const LevelManager* b = board();
+    const Square* square = b ? b->GetSquare(cell.first, cell.second) : nullptr;
+    if (!square)
+        return fern::Error{"no board cell " + CellText(cell)};
+    return PressAt(runner_.ToScreen(square->transform()->position()));
+}
+
+void Session::PressBack() {
+    runner_.PressKey(fern::KeyCode::Escape);
 }
 
 nlohmann::ordered_json Session::Describe() const {
@@ -214,7 +401,57 @@ nlohmann::ordered_json Session::Describe() const {
         rows.push_back(line);
     }
     j["cells"] = rows;
+    DescribeGame(j);
     return j;
+}
+
+void Session::DescribeGame(nlohmann::ordered_json& j) const {
+    const fern::Engine& e = runner_.engine;
+    j["gameStatus"] = NameOf(lm().gameStatus());
+    nlohmann::ordered_json popups = nlohmann::ordered_json::array();
+    auto list = [&popups](const fern::GameObject* parent) {
+        if (!parent) return;
+        for (const fern::Transform* child : parent->transform()->children()) {
+            const fern::GameObject* o = child->gameObject();
+            const auto* popup = o->GetComponent<AnimationManager>();
+            if (o->activeInHierarchy() && popup && !popup->IsLabel()) popups.push_back(o->name);
+        }
+    };
+    list(e.Find("CanvasGlobal"));
+    if (const fern::GameObject* level = lm().Level.get())
+        if (const fern::Transform* canvas = level->transform()->Find("Canvas")) list(canvas->gameObject());
+    j["popups"] = popups;
+    j["openLevel"] = InitScript::openLevel;
+
+    const fern::PlayerPrefs& prefs = e.prefs;
+    nlohmann::ordered_json store;
+    store["Gems"] = prefs.GetInt(PrefKeys::kGems);
+    store["Lifes"] = prefs.GetInt(PrefKeys::kLifes);
+    store["OpenLevel"] = prefs.GetInt(PrefKeys::kOpenLevel);
+    // Stars by level number, in level order (the keys sort by their zero-padded numbers).
+    std::vector<std::pair<int, int>> stars;
+    for (const auto& [key, value] : prefs.Entries()) {
+        int level = 0;
+        char tail[16] = {};
+        if (std::sscanf(key.c_str(), "Level.%d.%15s", &level, tail) != 2 || std::string(tail) != "StarsCount") continue;
+        if (const int* n = std::get_if<int>(&value); n && *n > 0) stars.emplace_back(level, *n);
+    }
+    std::sort(stars.begin(), stars.end());
+    nlohmann::ordered_json byLevel = nlohmann::ordered_json::object();
+    for (const auto& [level, n] : stars)
+        byLevel[std::to_string(level)] = n;
+    store["stars"] = byLevel;
+    j["store"] = store;
+
+    nlohmann::ordered_json all = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : prefs.Entries())
+        std::visit([&all, &key](const auto& v) { all[key] = v; }, value);
+    j["prefs"] = all;
+
+    nlohmann::ordered_json scenes = nlohmann::ordered_json::array();
+    for (int i = 0; i < e.SceneCount(); ++i)
+        if (e.IsSceneLoaded(i)) scenes.push_back(e.SceneName(i));
+    j["scenes"] = scenes;
 }
 
 }  // namespace fizz::sim

@@ -1,9 +1,11 @@
 // Session: one game run headless on the virtual clock, for the playtester and its tests. It
-// loads the game scene, starts a level as if Play had been pressed (the goal banner skipped),
-// optionally replaces the first fill by starting pieces, draws chains through the game's own
-// pointer input, waits for the board, and describes the end state as JSON.
-// Not here: reading scenarios (Scenario) or choosing moves (RandomChain).
-// Depends on: the engine's runner, the game (scene "game", LevelManager, StartingPieces), JSON.
+// starts either a level as if Play had been pressed (the goal banner skipped) or the app as a
+// player starts it; it can replace the first fill by starting pieces, draw chains through the
+// game's own pointer input, press interface objects and buttons, tap cells, press keys, wait
+// for the game, and describe the end state as JSON.
+// Not here: reading scenarios (Scenario), the step kinds (Steps), choosing moves (RandomChain).
+// Depends on: the engine's runner, the game (scenes "start" and "game", LevelManager, the
+// popups' AnimationManager, StartingPieces), JSON.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +37,22 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    /// Writes preference keys before the start. A store that does not name "Lauched" is a
+    /// returning player's: it also gets what a first run writes, for the keys it does not name.
+    void WriteStore(const std::vector<std::pair<std::string, nlohmann::json>>& store);
+    /// Makes `levelText` the file of level `levelNumber` for this session (it hides a shipped
+    /// level of that number).
+    fern::Result<void> ProvideLevel(const std::string& levelText, int levelNumber);
+
     /// Loads the game scene (once) and starts the level given by its text, numbered
     /// `levelNumber`, with `pieces` in place of the first fill when given. The error names the
     /// level or the pieces and their problem.
     fern::Result<void> StartLevel(const std::string& levelText, int levelNumber,
                                   const std::optional<StartingPieces>& pieces = std::nullopt);
+    /// Starts the app as the game program does (the start scene); `pieces` go on the first
+    /// board built. Frames run until the game is settled (see Settle).
+    fern::Result<void> StartApp(const std::optional<StartingPieces>& pieces = std::nullopt);
+
     /// Runs frames until the board accepts a chain (Playing, DragBlocked clear, at the end of
     /// two frames in a row, so that new pieces have chosen their colours) or the level has
     /// ended. False when neither happened within `maxSeconds` of game time.
@@ -47,27 +60,55 @@ public:
     /// Draws a chain with the pointer: press on the first cell, move through the others,
     /// release, one frame each.
     void DrawChain(const std::vector<Cell>& cells);
-    /// Runs frames until the board is at rest; a level that ended is followed to Win or
-    /// GameOver. False when that did not happen within `maxSeconds` of game time.
+    /// Runs frames until the board is at rest and no popup opens or closes; a level that ended
+    /// is followed to Win or GameOver. False when that did not happen within `maxSeconds` of
+    /// game time.
     bool WaitForRest(double maxSeconds = 120);
+    /// Runs frames until the game waits for the player: no popup opening or closing, no level
+    /// being prepared, built, won or lost, no move resolving. False after `maxSeconds`.
+    bool Settle(double maxSeconds = 120);
+    /// True when Settle would stop now.
+    bool Settled() const;
+    /// Runs frames for `seconds` of game time (of real time while the game clock stands still).
+    void Wait(double seconds);
     /// Runs `n` frames of the virtual clock.
     void RunFrames(int n) { runner_.Frames(n); }
     /// True once the level has ended or is ending (the end-of-level states).
     bool LevelEnded() const;
 
-    /// The end state: play state, counters, goals and every cell.
+    /// A press and release on the centre of an interface object, by its path.
+    fern::Result<void> Press(const std::string& path);
+    /// A press on the active button bound to `operation` ("Play"), under the active object
+    /// `under` when given ("MenuPlay"). Exactly one such button must exist, and it must click.
+    fern::Result<void> PressButton(const std::string& under, const std::string& operation);
+    /// A press and release on a board cell.
+    fern::Result<void> TapCell(Cell cell);
+    /// The back key (Escape), pressed and released.
+    void PressBack();
+    /// The error left by starting pieces that did not fit the first board, if any.
+    const std::optional<std::string>& piecesError() const { return piecesError_; }
+
+    /// The end state: play state, counters, goals, every cell, popups, store and scenes.
     nlohmann::ordered_json Describe() const;
 
+    /// The board controller; the session must have started the game scene.
     LevelManager& lm() const;
+    /// The board controller, or null before the game scene exists.
+    LevelManager* board() const;
     fern::Engine& engine() { return runner_.engine; }
+    fern::Runner& runner() { return runner_; }
     /// Frames run so far.
     std::int64_t frames() const { return runner_.engine.time.frameCount; }
 
 private:
     bool StepUntil(const std::function<bool()>& done, double maxSeconds);
+    fern::Result<void> PressAt(fern::Vector2 screen);
+    void DescribeGame(nlohmann::ordered_json& j) const;
     fern::Runner runner_;
     std::filesystem::path levelRoot_;  // a private asset folder holding the level's text
     bool sceneLoaded_ = false;
+    fern::SignalToken piecesToken_ = 0;
+    std::optional<std::string> piecesError_;
 };
 
 }  // namespace fizz::sim

@@ -47,6 +47,10 @@ public:
     void SetString(const std::string& key, std::string value);
     /// True when the key holds a value of any type.
     bool HasKey(const std::string& key) const;
+    /// A value as stored: int, float or text.
+    using Value = std::variant<int, float, std::string>;
+    /// Every key with its value, in key order (for tools that report the whole store).
+    const std::map<std::string, Value, std::less<>>& Entries() const { return values_; }
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
@@ -68,7 +72,6 @@ public:
     std::function<bool(std::string_view step)> faultHook;
 
 private:
-    using Value = std::variant<int, float, std::string>;
     using Values = std::map<std::string, Value, std::less<>>;
     enum class LoadOutcome { Absent, Loaded, Unreadable };
 

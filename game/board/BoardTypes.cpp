@@ -137,4 +137,10 @@ Result<void> FieldCodec<CollectedIngredients>::Read(const Json& j, CollectedIngr
     return ReadMember(j, "count", v.count, ctx);
 }
 
+Result<void> FieldCodec<GemProduct>::Read(const Json& j, GemProduct& v, LoadContext& ctx) {
+    if (!j.is_object()) return ctx.Fail("expected a gem pack {\"count\", \"price\"}");
+    if (auto r = ReadMember(j, "count", v.count, ctx); !r.ok()) return r;
+    return ReadMember(j, "price", v.price, ctx);
+}
+
 }  // namespace fern

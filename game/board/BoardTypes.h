@@ -85,6 +85,12 @@ struct CollectedIngredients {
     int count = 0;       ///< amount still to collect
 };
 
+/// A pack of gems the shop sells: how many gems, for what price.
+struct GemProduct {
+    int count = 0;
+    float price = 0;
+};
+
 /// The name of a value, as scene files and tools write it ("" for values outside the type).
 const char* NameOf(Target v);
 const char* NameOf(LIMIT v);
@@ -130,6 +136,12 @@ struct EnumNames<fizz::GameState> {
 template <>
 struct FieldCodec<fizz::CollectedIngredients> {
     static Result<void> Read(const Json& j, fizz::CollectedIngredients& v, LoadContext& ctx);
+};
+
+/// A gem pack in a scene: {"count": 100, "price": 0.99}.
+template <>
+struct FieldCodec<fizz::GemProduct> {
+    static Result<void> Read(const Json& j, fizz::GemProduct& v, LoadContext& ctx);
 };
 
 }  // namespace fern

@@ -7,6 +7,7 @@
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
 #include "game/progress/InitScript.h"
+#include "game/progress/PrefKeys.h"
 
 namespace fizz {
 
@@ -37,6 +38,21 @@ fern::Result<void> OpenLevelForDevelopment(fern::Engine& engine, int level) {
     lm->ShowLimitBoost();
     lm->gameStatus(GameState::WaitForPopup);
     if (!lm->GetSquare(0, 0)) lm->InitLevel();
+    return fern::Ok();
+}
+
+fern::Result<void> OpenPrePlayForDevelopment(fern::Engine& engine, int level) {
+    auto scene = engine.resources.LoadScene("game");
+    if (!scene.ok()) return scene.error();
+    LevelManager* lm = LevelManager::THIS;
+    if (!lm) return fern::Error{"the game scene has no LevelManager"};
+    engine.prefs.SetInt(PrefKeys::kOpenLevel, level);
+    if (auto r = lm->LoadLevel(); !r.ok()) return r;
+    InitScript::openLevel = level;
+    lm->MenuPlayEvent();
+    fern::GameObject* menu = engine.Find("CanvasGlobal/MenuPlay");
+    if (!menu) return fern::Error{"the game scene has no CanvasGlobal/MenuPlay"};
+    menu->SetActive(true);
     return fern::Ok();
 }
 

@@ -1,8 +1,9 @@
-// DevelopmentLevel: opens a level's board straight away, without the map and the pre-play
-// popup, for `fernfizz --level N` and for looking at levels while designing them; and reads
-// level files as the game does outside a running game (the level checker, the start-up check).
+// DevelopmentLevel: opens a level without going through the map, for `fernfizz --level N` and
+// for looking at levels while designing them: its pre-play popup (Play then starts the level as
+// for a player), or its board straight away; and reads level files as the game does outside a
+// running game (the level checker, the start-up check).
 // Not here: the play states' own path into a level (PrepareGame, WaitForPopup).
-// Depends on: the engine, game/board/LevelManager.
+// Depends on: the engine, game/board/LevelManager, game/progress/InitScript.
 #pragma once
 
 #include <string>
@@ -16,6 +17,11 @@ namespace fizz {
 /// board as a level start does. The error names the level file and its problem. Call before
 /// the first frame; the board slides in over the next second.
 fern::Result<void> OpenLevelForDevelopment(fern::Engine& engine, int level);
+
+/// Loads the game scene, stores `level` as the level to open, reads its file and shows its
+/// pre-play popup "MenuPlay", as a tap on the map does. The error names the level file and its
+/// problem. Call before the first frame.
+fern::Result<void> OpenPrePlayForDevelopment(fern::Engine& engine, int level);
 
 /// The numbers of the level files ("Levels/<n>") in the asset folders, ascending.
 std::vector<int> LevelNumbers(const fern::Resources& resources);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -261,6 +262,8 @@ public:
     void ThrowFlower(Item* from);
     /// The win and loss check (game/play).
     void CheckWinLose();
+    /// True when the level's own goal (score, pieces, blocks, cages or bombs) is met.
+    bool GoalMet() const;
     /// Places the level's timed bombs again.
     fern::Routine InitBombs();
 
@@ -281,6 +284,7 @@ public:
     int passLevelCounter = 0;               ///< levels won since start-up
     fern::Ref<fern::GameObject> Level;      ///< the level's own canvas, with "Canvas/PrePlay"
     fern::Ref<fern::GameObject> LevelsMap;  ///< the level map
+    std::vector<GemProduct> gemsProducts;  ///< the gem packs of the gem shop, set with the scene
     bool FacebookEnable = false;            ///< fixed to false at start-up
     // Goal displays and star effects, hidden when a level is prepared.
     fern::Ref<fern::GameObject> blocksObject, ingrObject, scoreTargetObject, cageTargetObject,
@@ -410,8 +414,12 @@ public:
     void RestartTimer();
     /// The level timer: a second off Limit per second of game time while Playing.
     fern::Routine TimeTick();
-    /// Continues a lost level: extra moves or seconds, bombs again, Playing.
+    /// Continues a lost level through the failure popup "MenuFailed" (its own GoOnFailed, which
+    /// also closes it); without such a popup, GoOnFailed({}) after hiding "MenuFailed".
     void GoOnFailed();
+    /// Continues a lost level: extra moves or seconds, the bombs again, the level tune, then
+    /// `closing` (the popup that offered the continue closes), Playing and the level timer.
+    void GoOnFailed(const std::function<void()>& closing);
     /// Continues a lost level for FailedCost gems; with too few gems opens the shop instead.
     /// True when the level continued.
     bool BuyFailed();
@@ -440,6 +448,7 @@ private:
     void RunEntryActions(GameState state);
     void FillEffectPools();
     void ShowGlobalPopup(const char* name);
+    bool AnyPopupShown() const;
     void DrawStep(fern::Vector3 world);
     void ReleaseStep(fern::Vector3 world);
     void DrawLine();

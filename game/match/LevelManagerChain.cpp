@@ -36,7 +36,8 @@ bool OnPeriod(std::size_t length, float period) {
 
 void LevelManager::Update() {
     const fern::Input& in = engine().input;
-    if (in.GetKeyUp(fern::KeyCode::Escape)) {
+    // While a popup is up the back key is the popup's.
+    if (in.GetKeyUp(fern::KeyCode::Escape) && !AnyPopupShown()) {
         if (GameStatus == GameState::Playing)
             ShowGlobalPopup("MenuPause");
         else if (GameStatus == GameState::Map)

@@ -60,6 +60,10 @@ bool GoalMissing(const LevelManager& lm) {
 
 }  // namespace
 
+bool LevelManager::GoalMet() const {
+    return GoalDone(*this);
+}
+
 void LevelManager::CheckWinLose() {
     const bool done = GoalDone(*this);
     if (Limit >= 1) {
@@ -133,15 +137,22 @@ fern::Routine LevelManager::TimeTick() {
 }
 
 void LevelManager::GoOnFailed() {
+    fern::GameObject* canvas = engine().Find("CanvasGlobal");
+    fern::Transform* popup = canvas ? canvas->transform()->Find("MenuFailed") : nullptr;
+    if (popup && popup->gameObject()->SendMessage("GoOnFailed") > 0) return;
+    GoOnFailed([popup] {
+        if (popup) popup->gameObject()->SetActive(false);
+    });
+}
+
+void LevelManager::GoOnFailed(const std::function<void()>& closing) {
     if (limitType == LIMIT::MOVES)
         Limit += ExtraFailedMoves;
     else
         Limit += ExtraFailedSecs;
     if (target == Target::BOMBS) RechargeBombs();
     if (MusicBase* music = MusicBase::Instance) music->PlayMusic(1);
-    if (fern::GameObject* canvas = engine().Find("CanvasGlobal"))
-        if (fern::Transform* popup = canvas->transform()->Find("MenuFailed"))
-            popup->gameObject()->SetActive(false);
+    if (closing) closing();
     gameStatus(GameState::Playing);
     if (limitType == LIMIT::TIME) RestartTimer();
 }

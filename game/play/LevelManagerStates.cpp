@@ -84,6 +84,14 @@ void LevelManager::ShowGlobalPopup(const char* name) {
     if (fern::Transform* popup = canvas->transform()->Find(name)) popup->gameObject()->SetActive(true);
 }
 
+bool LevelManager::AnyPopupShown() const {
+    const fern::GameObject* canvas = engine().Find("CanvasGlobal");
+    if (!canvas) return false;
+    for (const fern::Transform* popup : canvas->transform()->children())
+        if (popup->gameObject()->activeSelf()) return true;
+    return false;
+}
+
 void LevelManager::RunEntryActions(GameState state) {
     switch (state) {
         case GameState::Map:

@@ -1,7 +1,6 @@
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
 #include "game/play/EventsListener.h"
-#include "game/play/PrePlay.h"
 #include "game/play/TargetGUI.h"
 
 namespace fizz {
@@ -21,13 +20,13 @@ fern::ClassBuilder<LevelManager> ExtendLevelManager(fern::TypeRegistry& types) {
 void RegisterPlayTypes(fern::TypeRegistry& types) {
     EventsListener::Register(types);
     TargetGUI::Register(types);
-    PrePlay::Register(types);
     // goals and limits
     ExtendLevelManager(types)
         .Field("FailedCost", &LevelManager::FailedCost)
         .Field("ExtraFailedMoves", &LevelManager::ExtraFailedMoves)
         .Field("ExtraFailedSecs", &LevelManager::ExtraFailedSecs)
-        .Field("targetTile", &LevelManager::targetTile);
+        .Field("targetTile", &LevelManager::targetTile)
+        .Field("gemsProducts", &LevelManager::gemsProducts);
     ExtendLevelManager(types)
         // play states
         .Field("triggerOnMapStateDelegate", &LevelManager::triggerOnMapStateDelegate)

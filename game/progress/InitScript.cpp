@@ -39,6 +39,14 @@ std::string InitScript::NowText() const {
     return engine().clock.Now().ToLocalText();
 }
 
+void InitScript::WriteFirstRun(fern::PlayerPrefs& prefs, int capOfLife, int firstGems) {
+    prefs.SetInt(PrefKeys::kLifes, capOfLife);
+    prefs.SetInt(PrefKeys::kGems, firstGems);
+    prefs.SetInt(PrefKeys::kMusic, 1);
+    prefs.SetInt(PrefKeys::kSound, 1);
+    prefs.SetInt(PrefKeys::kLauched, 1);
+}
+
 void InitScript::Awake() {
     Instance = this;
     auto& p = prefs();
@@ -47,13 +55,9 @@ void InitScript::Awake() {
     Gems = p.GetInt(PrefKeys::kGems);
     Lifes = p.GetInt(PrefKeys::kLifes);
     if (p.GetInt(PrefKeys::kLauched) == 0) {
+        WriteFirstRun(p, CapOfLife, FirstGems);
         Lifes = CapOfLife;
-        p.SetInt(PrefKeys::kLifes, Lifes);
         Gems = FirstGems;
-        p.SetInt(PrefKeys::kGems, Gems);
-        p.SetInt(PrefKeys::kMusic, 1);
-        p.SetInt(PrefKeys::kSound, 1);
-        p.SetInt(PrefKeys::kLauched, 1);
         Save();
     }
     music = p.GetInt(PrefKeys::kMusic) != 0;
@@ -211,6 +215,63 @@ void InitScript::OnLevelClicked(fern::Object* /*sender*/, const LevelReachedEven
 
 void InitScript::ShowRate() {
     if (rate) rate->SetActive(true);
+}
+
+bool InitScript::GetRewardedVideoReady() {
+    fern::IVideoAds& ads = *engine().services.videoAds;
+    rewardedVideoZone = "rewardedVideo";
+    if (ads.IsReady(rewardedVideoZone)) return true;
+    rewardedVideoZone = "rewardedVideoZone";
+    return ads.IsReady(rewardedVideoZone);
+}
+
+void InitScript::ShowRewardedAds() {
+    if (!GetRewardedVideoReady()) return;
+    fern::Ref<InitScript> self(this);
+    engine().services.videoAds->Show(rewardedVideoZone, [self](fern::AdResult result) {
+        if (result == fern::AdResult::Finished)
+            if (InitScript* store = self.get()) store->CheckRewardedAds();
+    });
+}
+
+namespace {
+
+// Calls a popup operation by name; the popups are scene objects the store does not own.
+void CallOn(fern::GameObject* popup, std::string_view method, const fern::MethodArg& arg = {}) {
+    if (!popup) return;
+    for (const auto& c : popup->components())
+        if (const fern::ClassInfo* info = c->classInfo()) info->Invoke(*c, method, arg);
+}
+
+}  // namespace
+
+void InitScript::CheckRewardedAds() {
+    fern::GameObject* canvas = engine().Find("CanvasGlobal");
+    auto popup = [canvas](const char* name) -> fern::GameObject* {
+        fern::Transform* t = canvas ? canvas->transform()->Find(name) : nullptr;
+        return t ? t->gameObject() : nullptr;
+    };
+    auto reward = [&](int icon) {
+        if (fern::GameObject* p = popup("Reward")) {
+            CallOn(p, "SetIconSprite", icon);
+            p->SetActive(true);
+        }
+    };
+    switch (currentReward) {
+        case RewardedAdsType::GetLifes:
+            reward(1);
+            RestoreLifes();
+            CallOn(popup("LiveShop"), "CloseMenu");
+            break;
+        case RewardedAdsType::GetGems:
+            reward(0);
+            AddGems(rewardedGems);
+            CallOn(popup("GemsShop"), "CloseMenu");
+            break;
+        case RewardedAdsType::GetGoOn:
+            CallOn(popup("MenuFailed"), "GoOnFailed");
+            break;
+    }
 }
 
 void InitScript::CheckAdsEvents(GameState /*state*/) {

@@ -36,11 +36,13 @@ public:
     ~InitScript() override;
 
     // ---- settings, set with the scene ----
-    int CapOfLife = 5;  ///< most lives; also the lives of a first run
+    static constexpr int kCapOfLife = 5;
+    static constexpr int kFirstGems = 20;
+    int CapOfLife = kCapOfLife;  ///< most lives; also the lives of a first run
     float TotalTimeForRestLifeHours = 0;
     float TotalTimeForRestLifeMin = 15;
     float TotalTimeForRestLifeSec = 60;
-    int FirstGems = 20;
+    int FirstGems = kFirstGems;
     int rewardedGems = 5;
     RewardedAdsType currentReward = RewardedAdsType::GetLifes;
     bool losingLifeEveryGame = false;  ///< false: a won level gives its life back
@@ -108,12 +110,22 @@ public:
     // ---- popups and services ----
     /// Shows the "Rate" popup.
     void ShowRate();
+    /// Whether a rewarded video can be shown: "rewardedVideo" first, else "rewardedVideoZone"
+    /// (rewardedVideoZone names the placement that answered, or was tried last).
+    bool GetRewardedVideoReady();
+    /// Shows a rewarded video when one is ready; a finished one pays out (CheckRewardedAds).
+    void ShowRewardedAds();
+    /// Grants the reward of currentReward: lives or gems with the "Reward" popup, or the
+    /// failed level's continue.
+    void CheckRewardedAds();
     /// Called after every play-state change; on Win and GameOver it feeds the interstitial cadence.
     void CheckAdsEvents(GameState state);
 
     /// Writes "RestLifeTimer" (when above 0, or always with `timerAlways`), "Lifes" and
     /// "DateOfExit" = now, and saves: what going to the background, quitting and disabling do.
     void SaveExitState(bool timerAlways);
+    /// What a first run writes: full lives, the first gems, music and sound on, "Lauched".
+    static void WriteFirstRun(fern::PlayerPrefs& prefs, int capOfLife, int firstGems);
     /// The current local date-time as stored in DateOfExit.
     std::string NowText() const;
 

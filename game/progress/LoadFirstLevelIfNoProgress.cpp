@@ -6,6 +6,11 @@
 
 namespace fizz {
 
+void LoadFirstLevelIfNoProgress::Awake() {
+    // The start scene goes away when the game scene is loaded; this waits for that scene.
+    if (!transform()->parent()) engine().DontDestroyOnLoad(gameObject());
+}
+
 void LoadFirstLevelIfNoProgress::Start() {
     StartRoutine(WaitAndLoad());
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "game/board/LevelManager.h"
@@ -137,6 +138,21 @@ fern::Result<void> StartingPieces::PlaceFromFile(LevelManager& lm, const std::fi
         return fern::Error{file.string() + ": " + fits.error().message};
     rows->Place(lm);
     return fern::Ok();
+}
+
+fern::SignalToken StartingPieces::PlaceOnNextBoard(std::function<void(const fern::Error&)> misfit) const {
+    auto token = std::make_shared<fern::SignalToken>();
+    *token = LevelManager::OnLevelLoaded.Connect([rows = *this, misfit = std::move(misfit), token] {
+        LevelManager::OnLevelLoaded.Disconnect(*token);
+        LevelManager* lm = LevelManager::THIS;
+        if (!lm) return;
+        if (auto fits = rows.Fits(*lm); !fits.ok()) {
+            if (misfit) misfit(fits.error());
+            return;
+        }
+        rows.Place(*lm);
+    });
+    return *token;
 }
 
 StartingPiece StartingPieces::At(int col, int row) const {

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/base/Base.h"
+#include "engine/core/Signal.h"
 #include "game/board/BoardTypes.h"
 
 namespace fizz {
@@ -44,6 +46,11 @@ public:
     /// Reads the rows from `file` and puts them on the built board of `lm` (Fits, then Place).
     /// The error names the file and, for a bad token or a misfit, the row.
     static fern::Result<void> PlaceFromFile(LevelManager& lm, const std::filesystem::path& file);
+
+    /// Puts these pieces on the next board built (when the level is loaded, LevelManager's
+    /// OnLevelLoaded), once. A board they do not fit is left as it is and `misfit` gets the error.
+    /// Returns the subscription: disconnecting it from OnLevelLoaded gives the pieces up.
+    fern::SignalToken PlaceOnNextBoard(std::function<void(const fern::Error&)> misfit) const;
 
     /// The token at (col, row); a default (absent) piece off the rows.
     StartingPiece At(int col, int row) const;

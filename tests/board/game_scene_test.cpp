@@ -1,4 +1,5 @@
-// The board part of the game scene: opening a level for development builds and settles it.
+// The board part of the game scene: opening a level for development builds and settles it, or
+// shows its pre-play popup, whose Play builds it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -90,6 +91,26 @@ TEST(BoardGameScene, AMissingLevelIsToldWhichLevelsThereAre) {
     EXPECT_EQ(NoSuchLevel({1, 2}, 3), "there is no level 3; the levels are 1, 2");
     EXPECT_EQ(NoSuchLevel({}, 1), "there is no level 1; no level files were found");
     EXPECT_EQ(NoSuchLevel({1, 2, 3}, 2), "") << "level 2 is there";
+TEST(BoardGameScene, OpeningALevelsPrePlayPopupForDevelopmentShowsItAndPlayBuildsTheBoard) {
+    fern::Runner run;
+    RegisterGameTypes(run.engine.types);
+    ASSERT_TRUE(OpenPrePlayForDevelopment(run.engine, 3).ok());
+    LevelManager* lm = LevelManager::THIS;
+    ASSERT_NE(lm, nullptr);
+    EXPECT_EQ(lm->currentLevel, 3);
+    EXPECT_EQ(lm->target, Target::ITEMS);
+    fern::GameObject* menu = run.Find("CanvasGlobal/MenuPlay");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->activeSelf());
+    EXPECT_EQ(lm->gameStatus(), GameState::Map);
+    run.Frames(30);
+    menu->SendMessage("Play");
+    ASSERT_TRUE(run.RunUntil([&] { return lm->gameStatus() == GameState::Playing; }, 10));
+    EXPECT_FALSE(menu->activeSelf());
+    EXPECT_EQ(lm->GetItems().size(), 62u) << "level 3's board";
+    auto bad = OpenPrePlayForDevelopment(run.engine, 9999);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().message, "Levels/9999: no level file");
 }
 
 // The developer's camera keys on the game scene: F4 sizes the main camera as the map does, F5

@@ -312,6 +312,9 @@ TEST_F(PlayTest, TheBackKeyPausesInPlayAndQuitsOnTheMap) {
     EXPECT_FALSE(engine.quitRequested);
     lm->gameStatus(GameState::Map);
     runner.PressKey(fern::KeyCode::Escape);
+    EXPECT_FALSE(engine.quitRequested) << "while a popup is up the back key is the popup's";
+    canvas->transform()->Find("MenuPause")->gameObject()->SetActive(false);
+    runner.PressKey(fern::KeyCode::Escape);
     EXPECT_TRUE(engine.quitRequested);
 }
 

@@ -78,7 +78,8 @@ struct TempFile {
 
 TEST(Replay, LongScenarioEndsInThePinnedState) {
     // 58 chains drawn, 40 of them taken, over cages, block layers and solid blocks. A change of
-    // the game's behaviour that is meant moves this pin; nothing else may.
+    // the game's behaviour or of what the replay reports that is meant moves this pin; nothing
+    // else may.
     const sim::ReplayOutcome out = sim::ReplayFile(kFixtures / "long_scenario.json");
     ASSERT_EQ(out.exitCode, 0) << out.error;
     const auto end = nlohmann::json::parse(out.output);
@@ -105,9 +106,9 @@ TEST(Replay, EndStateNamesEveryCell) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : end.items())
         keys.push_back(key);
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"state", "Score", "Limit", "moveID", "stars", "TargetBlocks",
-                                        "TargetCages", "TargetBombs", "ingrTarget", "goalPanel", "cells"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"state", "Score", "Limit", "moveID", "stars", "TargetBlocks",
+                                              "TargetCages", "TargetBombs", "ingrTarget", "goalPanel", "cells",
+                                              "gameStatus", "popups", "openLevel", "store", "prefs", "scenes"}));
     EXPECT_EQ(end["state"], "Playing");
     EXPECT_EQ(end["Limit"], 9);
     EXPECT_EQ(end["TargetBlocks"], 1);

@@ -1,6 +1,7 @@
 // PrePlay: the goal banner shown while a level is prepared; it shows the one panel that names
 // the level's goal.
-// Not here: opening or closing the banner (the play states), the goal counts themselves.
+// Not here: opening or closing the banner (the play states and its AnimationManager), the goal
+// counts themselves.
 // Depends on: the engine, game/board (LevelManager).
 #pragma once
 
@@ -10,7 +11,8 @@ namespace fizz {
 
 class PrePlay : public fern::Cloneable<PrePlay> {
 public:
-    fern::Ref<fern::GameObject> blocks, ingredients, cage, items, bomb, score;  ///< the six panels
+    /// The six goal pictures.
+    fern::Ref<fern::GameObject> blocksObject, ingrObject, cage, items, bomb, scoreTargetObject;
 
     /// Hides every panel and shows the one for the level's goal.
     void InitTargets();

@@ -1,4 +1,4 @@
-#include "game/play/PrePlay.h"
+#include "game/ui/menus/PrePlay.h"
 
 #include "game/board/LevelManager.h"
 
@@ -9,9 +9,9 @@ void PrePlay::OnEnable() {
 }
 
 void PrePlay::InitTargets() {
-    for (auto* panel : {&blocks, &ingredients, &cage, &items, &bomb, &score})
+    for (auto* panel : {&blocksObject, &ingrObject, &cage, &items, &bomb, &scoreTargetObject})
         if (fern::GameObject* p = panel->get()) p->SetActive(false);
-    if (fern::GameObject* panel = ingredients.get()) {
+    if (fern::GameObject* panel = ingrObject.get()) {
         const std::pair<const char*, float> placed[] = {{"Ingr1", -74.37f}, {"Ingr2", 50.1f}};
         for (const auto& [name, x] : placed)
             if (fern::Transform* t = panel->transform()->Find(name)) {
@@ -26,27 +26,27 @@ void PrePlay::InitTargets() {
     };
     auto countOf = [lm](std::size_t i) { return i < lm->ingrTarget.size() ? lm->ingrTarget[i].count : 0; };
     if (lm->TargetBlocks > 0)
-        show(blocks);
+        show(blocksObject);
     else if (lm->target == Target::CAGES)
         show(cage);
     else if (lm->target == Target::BOMBS)
         show(bomb);
     else if (lm->target == Target::COLLECT)
-        show(ingredients);
+        show(ingrObject);
     else if (lm->target == Target::ITEMS)
         show(items);
     else if (lm->target == Target::SCORE || (countOf(0) == 0 && countOf(1) == 0))
-        show(score);
+        show(scoreTargetObject);
 }
 
 void PrePlay::Register(fern::TypeRegistry& types) {
     types.Register<PrePlay>("PrePlay")
-        .Field("blocks", &PrePlay::blocks)
-        .Field("ingredients", &PrePlay::ingredients)
+        .Field("blocksObject", &PrePlay::blocksObject)
+        .Field("ingrObject", &PrePlay::ingrObject)
         .Field("cage", &PrePlay::cage)
         .Field("items", &PrePlay::items)
         .Field("bomb", &PrePlay::bomb)
-        .Field("score", &PrePlay::score)
+        .Field("scoreTargetObject", &PrePlay::scoreTargetObject)
         .Method("InitTargets", &PrePlay::InitTargets);
 }
 

@@ -1,0 +1,113 @@
+#include "app/sim/Steps.h"
+
+#include <array>
+
+#include "app/sim/Scenario.h"
+#include "app/sim/Session.h"
+#include "game/board/LevelManager.h"
+
+namespace fizz::sim {
+
+namespace {
+
+using Json = nlohmann::json;
+
+fern::Result<void> CheckChain(const Json& v) {
+    auto cells = ReadCells(v);
+    if (!cells.ok()) return fern::Error{"the chain" + cells.error().message};
+    return fern::Ok();
+}
+
+fern::Result<void> RunChain(Session& s, const Json& v) {
+    const std::vector<Cell> cells = *ReadCells(v);
+    if (!s.board()) return fern::Error{"no board is shown"};
+    if (!s.WaitForChain() || s.LevelEnded() || s.lm().gameStatus() != GameState::Playing)
+        return fern::Error{"the board does not take a chain now (state " + std::string(NameOf(s.lm().gameStatus())) + ")"};
+    for (const Cell& c : cells)
+        if (!s.lm().GetSquare(c.first, c.second))
+            return fern::Error{CellText(c) + " is off the board"};
+    s.DrawChain(cells);
+    return fern::Ok();
+}
+
+fern::Result<void> CheckText(const Json& v) {
+    if (!v.is_string() || v.get<std::string>().empty()) return fern::Error{"expected a non-empty text"};
+    return fern::Ok();
+}
+
+fern::Result<void> RunPress(Session& s, const Json& v) {
+    return s.Press(v.get<std::string>());
+}
+
+fern::Result<void> CheckButton(const Json& v) {
+    if (auto r = CheckText(v); !r.ok()) return fern::Error{"expected \"Popup.Operation\" or \"Operation\""};
+    const std::string text = v.get<std::string>();
+    const auto dot = text.find('.');
+    if (dot != std::string::npos && (dot == 0 || dot + 1 == text.size() || text.find('.', dot + 1) != std::string::npos))
+        return fern::Error{"expected \"Popup.Operation\" or \"Operation\""};
+    return fern::Ok();
+}
+
+fern::Result<void> RunButton(Session& s, const Json& v) {
+    const std::string text = v.get<std::string>();
+    const auto dot = text.find('.');
+    if (dot == std::string::npos) return s.PressButton({}, text);
+    return s.PressButton(text.substr(0, dot), text.substr(dot + 1));
+}
+
+fern::Result<void> CheckTap(const Json& v) {
+    auto cell = ReadCell(v);
+    if (!cell.ok()) return fern::Error{"a tap" + cell.error().message};
+    return fern::Ok();
+}
+
+fern::Result<void> RunTap(Session& s, const Json& v) {
+    return s.TapCell(*ReadCell(v));
+}
+
+fern::Result<void> CheckKey(const Json& v) {
+    if (v != "back") return fern::Error{"the one key is \"back\""};
+    return fern::Ok();
+}
+
+fern::Result<void> RunKey(Session& s, const Json&) {
+    s.PressBack();
+    return fern::Ok();
+}
+
+fern::Result<void> CheckWait(const Json& v) {
+    if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 3600)
+        return fern::Error{"expected seconds of game time, 0 to 3600"};
+    return fern::Ok();
+}
+
+fern::Result<void> RunWait(Session& s, const Json& v) {
+    s.Wait(v.get<double>());
+    return fern::Ok();
+}
+
+const std::array<StepKind, 6> kKinds{{
+    {"chain", CheckChain, RunChain, false},
+    {"press", CheckText, RunPress},
+    {"button", CheckButton, RunButton},
+    {"tap", CheckTap, RunTap},
+    {"key", CheckKey, RunKey},
+    {"wait", CheckWait, RunWait},
+}};
+
+}  // namespace
+
+const StepKind* FindStepKind(std::string_view name) {
+    for (const StepKind& k : kKinds)
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+std::string StepKindNames() {
+    std::string out;
+    for (const StepKind& k : kKinds)
+        out += (out.empty() ? "" : ", ") + std::string(k.name);
+    return out;
+}
+
+}  // namespace fizz::sim

@@ -1,0 +1,154 @@
+// Every popup of the shipped scene drawn offscreen at a portrait phone's 540x960 and at
+// 1080x1920: everything it shows lies inside the window, its texts are large enough to read
+// and fit their boxes. The pictures are kept in the tests' output folder to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/sdl/Sdl.h"
+#include "engine/ui/UI.h"
+#include "game/GameTypes.h"
+#include "game/board/LevelManager.h"
+#include "game/progress/PrefKeys.h"
+#include "game/ui/menus/AnimationManager.h"
+
+using namespace fizz;
+
+namespace {
+
+struct Shape {
+    int width, height;
+};
+
+std::filesystem::path ShotDir() {
+    const char* env = std::getenv("FERN_TEST_TMP");
+    std::filesystem::path dir = std::filesystem::path(env && *env ? env : "/tmp") / "menus";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The smallest text a player reads comfortably, in pixels at 540 pixels of width.
+constexpr float kSmallestText = 17;
+
+class PopupLayout : public ::testing::TestWithParam<Shape> {
+protected:
+    void SetUp() override {
+        const Shape s = GetParam();
+        auto opened = fern::SdlPlatform::Open(
+            engine, {.width = s.width, .height = s.height, .headless = true, .audio = false});
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        platform = std::move(*opened);
+        engine.prefs.OpenInMemory();
+        RegisterGameTypes(engine.types);
+        engine.prefs.SetInt(PrefKeys::kOpenLevel, 1);
+        ASSERT_TRUE(engine.resources.LoadScene("game").ok());
+        lm = LevelManager::THIS;
+        ASSERT_NE(lm, nullptr);
+        ASSERT_TRUE(lm->LoadLevel().ok());
+    }
+    void TearDown() override { platform.reset(); }
+
+    // Frames run without drawing; only a shot draws.
+    void Frames(int n) {
+        fern::IRenderer* drawing = engine.graphics.renderer;
+        engine.graphics.renderer = nullptr;
+        for (int i = 0; i < n; ++i) {
+            platform->PollEvents();
+            engine.Frame(1.0 / 60.0);
+        }
+        engine.graphics.renderer = drawing;
+    }
+    std::string Name(const std::string& what) const {
+        return what + "_" + std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height);
+    }
+    void Shoot(const std::string& what) {
+        platform->PollEvents();
+        engine.Frame(1.0 / 60.0);
+        auto saved = platform->SavePng(ShotDir() / (Name(what) + ".png"));
+        EXPECT_TRUE(saved.ok()) << saved.error().message;
+    }
+
+    // Every graphic shown under `root` lies inside the window; every text is readable and fits.
+    void ExpectLaidOut(fern::GameObject* root) {
+        const Shape s = GetParam();
+        const float px = static_cast<float>(s.width) / 540.0f;
+        for (fern::Graphic* g : root->GetComponentsInChildren<fern::Graphic>()) {
+            const auto* rect = g->GetComponent<fern::RectTransform>();
+            if (!rect || g->color.a <= 0) continue;
+            const std::string what = g->gameObject()->name;
+            const fern::Rect r = rect->GetScreenRect();
+            EXPECT_GE(r.x, -1) << what;
+            EXPECT_GE(r.y, -1) << what;
+            EXPECT_LE(r.x + r.width, s.width + 1) << what;
+            EXPECT_LE(r.y + r.height, s.height + 1) << what;
+            auto* text = dynamic_cast<fern::Text*>(g);
+            if (!text || text->text.empty()) continue;
+            const fern::UiPlacement place = fern::ResolvePlacement(*g->gameObject());
+            const fern::Rect area = engine.graphics.GameArea();
+            const float scale = place.canvas ? place.canvas->ComputeScaleFactor({area.width, area.height}) : 1;
+            EXPECT_GE(text->fontSize * scale, kSmallestText * px) << what << " \"" << text->text << "\"";
+            EXPECT_LE(text->preferredWidth(), rect->rect().width * 1.02f) << what << " \"" << text->text << "\"";
+        }
+    }
+
+    fern::Engine engine{{.seed = 1}};
+    std::unique_ptr<fern::SdlPlatform> platform;
+    LevelManager* lm = nullptr;
+};
+
+TEST_P(PopupLayout, EveryPopupIsInsideTheWindowAndReadable) {
+    lm->Score = 1200;
+    lm->stars = 2;
+    fern::GameObject* canvas = engine.Find("CanvasGlobal");
+    ASSERT_NE(canvas, nullptr);
+    int shown = 0;
+    for (fern::Transform* t : canvas->transform()->children()) {
+        fern::GameObject* popup = t->gameObject();
+        SCOPED_TRACE(popup->name);
+        popup->SetActive(true);
+        auto* controller = popup->GetComponent<AnimationManager>();
+        ASSERT_NE(controller, nullptr);
+        for (int i = 0; i < 120 && controller->IsOpening(); ++i) Frames(1);
+        EXPECT_FALSE(controller->IsOpening()) << "the opening clip ends";
+        Frames(40);
+        ExpectLaidOut(popup);
+        Shoot(popup->name);
+        popup->SetActive(false);
+        ++shown;
+    }
+    EXPECT_GE(shown, 14);
+}
+
+TEST_P(PopupLayout, TheLevelsBannerAndTheMapsButtonsAreInsideTheWindow) {
+    fern::GameObject* map = engine.Find("LevelsMap/MapButtons");
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->activeInHierarchy()) << "the map is shown on start";
+    Frames(5);
+    ExpectLaidOut(map);
+    Shoot("Map");
+
+    lm->gameStatus(GameState::PrepareGame);
+    fern::GameObject* banner = engine.Find("Level/Canvas/PrePlay");
+    ASSERT_TRUE(banner->activeInHierarchy());
+    EXPECT_FALSE(map->activeInHierarchy()) << "the map's buttons go with the map";
+    Frames(50);
+    ExpectLaidOut(banner);
+    Shoot("PrePlay");
+    fern::GameObject* pause = engine.Find("Level/Canvas/HUD/Pause");
+    ASSERT_NE(pause, nullptr);
+    ExpectLaidOut(pause);
+    fern::GameObject* gameOver = engine.Find("Level/Canvas/MenuGameOver");
+    gameOver->SetActive(true);
+    Frames(30);
+    ExpectLaidOut(gameOver);
+    Shoot("MenuGameOver");
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneShapes, PopupLayout, ::testing::Values(Shape{540, 960}, Shape{1080, 1920}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
