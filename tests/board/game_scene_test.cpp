@@ -91,6 +91,8 @@ TEST(BoardGameScene, AMissingLevelIsToldWhichLevelsThereAre) {
     EXPECT_EQ(NoSuchLevel({1, 2}, 3), "there is no level 3; the levels are 1, 2");
     EXPECT_EQ(NoSuchLevel({}, 1), "there is no level 1; no level files were found");
     EXPECT_EQ(NoSuchLevel({1, 2, 3}, 2), "") << "level 2 is there";
+}
+
 TEST(BoardGameScene, OpeningALevelsPrePlayPopupForDevelopmentShowsItAndPlayBuildsTheBoard) {
     fern::Runner run;
     RegisterGameTypes(run.engine.types);

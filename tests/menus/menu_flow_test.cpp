@@ -9,6 +9,7 @@
 #include "engine/services/Services.h"
 #include "game/common/MusicBase.h"
 #include "game/common/SoundBase.h"
+#include "game/board/DevelopmentLevel.h"
 #include "game/progress/PrefKeys.h"
 #include "game/ui/menus/MenuCommon.h"
 #include "tests/menus/MenuSession.h"
@@ -50,9 +51,9 @@ TEST_F(MenuFlow, PlayWithALifeSpendsItAndStartsTheLevel) {
 }
 
 TEST_F(MenuFlow, WinningTheLastLevelShowsTheCongratulationsAndNoPrePlayPopup) {
-    const int last = menus::MapLevelCount(engine);
-    ASSERT_GT(last, 1);
+    const int last = LevelNumbers(engine.resources).back();
     WinEasyLevel(last);
+    ASSERT_EQ(menus::MapLevelCount(), last) << "one marker per level file";
     ASSERT_TRUE(Shown("MenuComplete"));
     Button("MenuComplete", "Next");
     EXPECT_EQ(lm().gameStatus(), GameState::Map);

@@ -187,7 +187,7 @@ void AnimationManager::CloseComplete() {
     lm->triggerOnMapStateDelegate = false;
     lm->gameStatus(GameState::Map);
     fern::PlayerPrefs& prefs = engine().prefs;
-    if (prefs.GetInt(PrefKeys::kOpenLevel) + 1 > menus::MapLevelCount(engine())) {
+    if (prefs.GetInt(PrefKeys::kOpenLevel) + 1 > menus::MapLevelCount()) {
         ShowCongratulations();
         return;
     }

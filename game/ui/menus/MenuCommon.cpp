@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/common/SoundBase.h"
+#include "game/progress/map/LevelsMap.h"
 
 namespace fizz::menus {
 
@@ -38,11 +39,8 @@ std::string Numbered(std::string_view prefix, int n, std::string_view suffix) {
     return out;
 }
 
-int MapLevelCount(fern::Engine& engine) {
-    // Stands in for the map's markers (one per level file) until the map exists.
-    int n = 0;
-    while (!engine.resources.Locate(Numbered("Levels/", n + 1), {".txt"}).empty()) ++n;
-    return n;
+int MapLevelCount() {
+    return static_cast<int>(LevelsMap::GetMapLevels().size());
 }
 
 }  // namespace fizz::menus

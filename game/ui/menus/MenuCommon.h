@@ -26,7 +26,7 @@ int NumberIn(const std::string& text, const std::string& skip = {});
 /// prefix + n + suffix ("Image/Star" 2 "/Star"), built piece by piece (GCC 12 misreads a literal
 /// followed by std::to_string as an overflow).
 std::string Numbered(std::string_view prefix, int n, std::string_view suffix = {});
-/// The number of levels on the map: one marker per level file.
-int MapLevelCount(fern::Engine& engine);
+/// The number of levels on the map (its markers).
+int MapLevelCount();
 
 }  // namespace fizz::menus
