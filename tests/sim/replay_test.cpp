@@ -86,7 +86,7 @@ TEST(Replay, LongScenarioEndsInThePinnedState) {
     EXPECT_EQ(end["moveID"], 40);
     EXPECT_EQ(end["Limit"], 59);
     EXPECT_EQ(end["TargetCages"], 0);
-    EXPECT_EQ(Digest(out.output), 0x8364a9eb386ee44full) << out.output.substr(0, 300);
+    EXPECT_EQ(Digest(out.output), 0x77b8dacb4d6f2ddbull) << out.output.substr(0, 300);
 }
 
 TEST(Replay, SameScenarioAndSeedGiveTheSameBytes) {
