@@ -282,6 +282,12 @@ void LineRenderer::Collect(const View& view, std::vector<DrawCommand>& out) cons
     c.width = (startWidth + endWidth) * 0.5f * view.unitsToPixels;
     c.color = startColor;
     c.endColor = endColor;
+    if (outlineWidth > 0 && outlineColor.a > 0) {
+        DrawCommand border = c;
+        border.width += 2 * outlineWidth * view.unitsToPixels;
+        border.color = border.endColor = outlineColor;
+        out.push_back(std::move(border));
+    }
     out.push_back(std::move(c));
 }
 
@@ -292,6 +298,8 @@ void LineRenderer::Register(TypeRegistry& types) {
         .Field("endWidth", &LineRenderer::endWidth)
         .Field("startColor", &LineRenderer::startColor)
         .Field("endColor", &LineRenderer::endColor)
+        .Field("outlineWidth", &LineRenderer::outlineWidth)
+        .Field("outlineColor", &LineRenderer::outlineColor)
         .Field("useWorldSpace", &LineRenderer::useWorldSpace)
         .Field("sortingLayerName", &LineRenderer::sortingLayerName)
         .Field("sortingOrder", &LineRenderer::sortingOrder);

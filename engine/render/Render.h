@@ -190,6 +190,10 @@ public:
     std::vector<Vector3> positions;
     float startWidth = 0.1f, endWidth = 0.1f;  ///< world units
     Color startColor, endColor;
+    /// A border of this width (world units, each side) drawn beneath the line, so it reads on
+    /// light and dark ground alike; 0 or a clear colour: none.
+    float outlineWidth = 0;
+    Color outlineColor = Color::clear();
     bool useWorldSpace = true;  ///< false: positions are local to the object
     /// Number of points.
     int positionCount() const { return static_cast<int>(positions.size()); }

@@ -324,6 +324,28 @@ TEST_F(World, AMaskedRendererIsDrawnOnlyInsideTheMaskAboveIt) {
     EXPECT_NEAR(only("masked").size.y, 48, 1e-3) << "a disabled mask masks nothing";
 }
 
+TEST_F(World, ALineWithAnOutlineDrawsItsBorderFirstAndWider) {
+    Camera(5);  // 96 px per unit
+    auto* line = engine.CreateObject("chain")->AddComponent<LineRenderer>();
+    line->positions = {{0, 0, 0}, {1, 0, 0}};
+    line->startWidth = line->endWidth = 0.25f;
+    line->startColor = line->endColor = Color::white();
+    run.SetDrawing(true);
+    run.Frames(1);
+    ASSERT_EQ(run.renderer.For("chain").size(), 1u) << "no outline asked for";
+    line->outlineWidth = 0.05f;
+    line->outlineColor = {0.2f, 0.1f, 0.05f, 1};
+    run.Frames(1);
+    const auto drawn = run.renderer.For("chain");
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0]->color, line->outlineColor);
+    EXPECT_EQ(drawn[0]->endColor, line->outlineColor);
+    EXPECT_NEAR(drawn[0]->width, (0.25f + 2 * 0.05f) * 96, 1e-3);
+    EXPECT_EQ(drawn[1]->color, Color::white());
+    EXPECT_NEAR(drawn[1]->width, 0.25f * 96, 1e-3);
+    EXPECT_EQ(drawn[0]->points, drawn[1]->points);
+}
+
 TEST_F(World, PointQueriesSeeOnlyTheirLayerAndTheNearestCollider) {
     const int item = engine.NameToLayer("Item");
     auto make = [&](const char* name, int layer, float z) {

@@ -87,11 +87,18 @@ TEST_F(GameSceneTest, ALevelTakesAChainDrawnWithThePointer) {
     runner.SetDrawing(true);
     runner.Frames(1);
     EXPECT_EQ(lm->line->VisibleCount(), 3);
-    // Two drawn segments join the three pieces (the first segment has no length).
+    // Two drawn segments join the three pieces (the first segment has no length), each drawn
+    // over its border.
+    std::vector<std::vector<fern::Vector2>> segments;
     std::size_t drawn = 0;
     for (const auto& cmd : runner.renderer.commands)
-        if (cmd.kind == fern::DrawCommand::Kind::Line && cmd.points.size() == 2) ++drawn;
-    EXPECT_EQ(drawn, 2u);
+        if (cmd.kind == fern::DrawCommand::Kind::Line && cmd.points.size() == 2) {
+            ++drawn;
+            if (std::find(segments.begin(), segments.end(), cmd.points) == segments.end())
+                segments.push_back(cmd.points);
+        }
+    EXPECT_EQ(segments.size(), 2u);
+    EXPECT_EQ(drawn, 4u);
     runner.SetDrawing(false);
     runner.PointerUpAt(chain[2]);
     runner.Frames(1);
