@@ -237,6 +237,51 @@ TEST(GameLayoutMask, PiecesShowOnlyInsideTheCellsWhileTheyFallIn) {
     EXPECT_GT(cut, 0) << "some piece was seen entering, cut at the board's edge";
 }
 
+TEST(GameLayoutBombs, TimedBombsAreDrawnAsLargeAsPiecesWithAReadableCountAtTheLowerRight) {
+    Game game;
+    game.Open(8, {540, 960});  // a bombs level
+    if (::testing::Test::HasFatalFailure()) return;
+    // The bombs are placed once play begins and take their look when their appear ends.
+    ASSERT_TRUE(game.run.RunUntil(
+        [&] {
+            const auto items = game.lm->GetItems();
+            return std::any_of(items.begin(), items.end(),
+                               [](Item* i) { return i->CurrentType == ItemsTypes::BOMB; });
+        },
+        5));
+    game.run.Seconds(1);
+    const auto& commands = game.run.renderer.commands;
+    float plain = 0;
+    for (const fern::DrawCommand& c : commands)
+        if (c.object == "Sprite" && c.sprite && c.sprite->name.starts_with("sprites/pieces/item_")) plain = c.size.x;
+    ASSERT_GT(plain, 0);
+    int bombs = 0;
+    for (Item* piece : game.lm->GetItems()) {
+        if (piece->CurrentType != ItemsTypes::BOMB) continue;
+        ++bombs;
+        const fern::Vector2 at = game.run.ToScreen(piece->transform()->position());
+        const fern::Vector2 centre{at.x, 960 - at.y};
+        const fern::DrawCommand* body = nullptr;
+        const fern::DrawCommand* count = nullptr;
+        for (const fern::DrawCommand& c : commands) {
+            if ((c.center - centre).Magnitude() > plain * 0.7f) continue;
+            if (c.sprite && c.sprite->name.starts_with("sprites/pieces/bomb_")) body = &c;
+            if (c.kind == fern::DrawCommand::Kind::Text && c.object == "Count") count = &c;
+        }
+        ASSERT_NE(body, nullptr) << "bomb " << bombs;
+        ASSERT_NE(count, nullptr) << "bomb " << bombs;
+        EXPECT_NEAR(body->size.x, plain, plain * 0.05f) << "a bomb is as large as a plain piece";
+        EXPECT_GE(count->fontSize, 16) << "the count is readable";
+        EXPECT_EQ(count->text, std::to_string(piece->bombTimer));
+        EXPECT_GT(count->center.x, body->center.x + plain * 0.15f) << "at the right, clear of the colour's shape";
+        EXPECT_GT(count->center.y, body->center.y + plain * 0.15f) << "and below it";
+        EXPECT_GT(count->color.r + count->color.g + count->color.b, 2.7f) << "light figures";
+        EXPECT_GE(count->outlineWidth, 1.5f) << "with a dark outline";
+        EXPECT_LT(count->outlineColor.r + count->outlineColor.g + count->outlineColor.b, 0.9f);
+    }
+    EXPECT_GT(bombs, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLevel, GameLayout, ::testing::ValuesIn([] {
                              fern::Engine engine;
                              return LevelNumbers(engine.resources);
