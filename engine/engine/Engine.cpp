@@ -11,6 +11,14 @@ const ObjectTable* EngineObjects(const Engine* engine) {
     return engine ? &engine->objects : nullptr;
 }
 
+namespace {
+constexpr std::string_view kUntagged = "Untagged";
+
+bool BySerial(const GameObject* a, const GameObject* b) {
+    return a->serial() < b->serial();
+}
+}  // namespace
+
 Engine::Engine(EngineConfig config)
     : random(config.seed),
       routines(Scheduler::Clocks{&time.time, &time.realtimeSinceStartup, &time.frameCount}) {
@@ -87,6 +95,7 @@ GameObject* Engine::CreateDeferred(std::string name, Transform* parent) {
 }
 
 void Engine::AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::type_index type) {
+    ++structureVersion_;
     Component* raw = c.get();
     raw->owner_ = &go;
     if (!raw->classInfo_) raw->classInfo_ = types.Find(type);
@@ -204,6 +213,7 @@ void Engine::UnqueueStart(Component& c) {
 }
 
 void Engine::ComponentEnabledChanged(Component& c) {
+    ++structureVersion_;
     if (!c.owner_->activeInHierarchy_ || c.destroying_) return;
     if (c.enabled_) {
         QueueStart(c);
@@ -221,6 +231,7 @@ void Engine::ActivateTree(GameObject& go, bool parentActive) {
         if (!go.constructing_) return;
     }
     go.constructing_ = false;
+    ++structureVersion_;
     const bool was = go.activeInHierarchy_;
     go.activeInHierarchy_ = now;
     if (now && !was) {
@@ -342,6 +353,7 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::RemoveComponent(Component& c) {
+    ++structureVersion_;
     GameObject& go = *c.owner_;
     c.destroying_ = true;
     if (go.activeInHierarchy_) RunDisable(c);
@@ -355,6 +367,7 @@ void Engine::RemoveComponent(Component& c) {
 }
 
 void Engine::RemoveObject(GameObject& root) {
+    ++structureVersion_;
     // Collect the subtree, parents first; run the hooks; then free memory children first.
     std::vector<GameObject*> tree{&root};
     for (std::size_t i = 0; i < tree.size(); ++i)
@@ -387,6 +400,7 @@ void Engine::RemoveObject(GameObject& root) {
             RemoveFromLists(*c);
         }
         objects.Remove(g->id());
+        if (g->tag != kUntagged) Unindex(*g, g->tag.str());
         const std::size_t idx = g->storeIndex_;
         if (idx + 1 != owned_.size()) {
             std::swap(owned_[idx], owned_.back());
@@ -408,17 +422,51 @@ GameObject* Engine::Find(std::string_view path) const {
     return nullptr;
 }
 
+void Engine::Retag(GameObject& go, const std::string& old) {
+    ++structureVersion_;
+    if (old != kUntagged) Unindex(go, old);
+    if (go.tag == kUntagged) return;
+    std::vector<GameObject*>& list = tagged_[go.tag.str()];
+    list.insert(std::upper_bound(list.begin(), list.end(), &go, BySerial), &go);
+}
+
+void Engine::Unindex(GameObject& go, std::string_view tag) {
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return;
+    std::vector<GameObject*>& list = it->second;
+    auto at = std::lower_bound(list.begin(), list.end(), &go, BySerial);
+    if (at != list.end() && *at == &go) list.erase(at);
+}
+
+const std::vector<GameObject*>& Engine::TaggedObjects(std::string_view tag) const {
+    static const std::vector<GameObject*> none;
+    auto it = tagged_.find(tag);
+    return it == tagged_.end() ? none : it->second;
+}
+
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (const auto& o : owned_)
-        if (!o->destroying_ && o->tag == tag) out.push_back(o.get());
-    std::sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) { return a->serial() < b->serial(); });
+    if (tag == kUntagged) {
+        for (const auto& o : owned_)
+            if (!o->destroying_ && o->tag == tag) out.push_back(o.get());
+        std::sort(out.begin(), out.end(), BySerial);
+        return out;
+    }
+    for (GameObject* o : TaggedObjects(tag))
+        if (!o->destroying_) out.push_back(o);
     return out;
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
-    for (const auto& o : owned_)
-        if (!o->destroying_ && o->activeInHierarchy_ && o->tag == tag) return o.get();
+    if (tag == kUntagged) {
+        GameObject* best = nullptr;
+        for (const auto& o : owned_)
+            if (!o->destroying_ && o->activeInHierarchy_ && o->tag == tag && (!best || BySerial(o.get(), best)))
+                best = o.get();
+        return best;
+    }
+    for (GameObject* o : TaggedObjects(tag))
+        if (!o->destroying_ && o->activeInHierarchy_) return o;
     return nullptr;
 }
 

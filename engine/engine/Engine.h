@@ -108,8 +108,15 @@ public:
     GameObject* Find(std::string_view path) const;
     /// Every object with this tag, in creation order (active or not).
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
-    /// The first active object with this tag, or null.
+    /// The first active object with this tag in creation order, or null.
     GameObject* FindWithTag(std::string_view tag) const;
+    /// The index behind those: the objects with a tag other than "Untagged", in creation order,
+    /// objects being removed included (check destroying()). Valid until a tag changes or an
+    /// object is removed; empty for "Untagged", which is not indexed.
+    const std::vector<GameObject*>& TaggedObjects(std::string_view tag) const;
+    /// Changes whenever objects or components are added or removed, become active or inactive,
+    /// are enabled or disabled, or change tags or parents: lets a module keep what it found.
+    std::uint64_t structureVersion() const { return structureVersion_; }
     /// The oldest component of type T on an active object (or any object with includeInactive).
     template <typename T>
     T* FindObjectOfType(bool includeInactive = false) const {
@@ -208,6 +215,7 @@ private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
+    friend class ObjectTag;
     struct Pending {
         ObjectId id;
         double due;
@@ -238,6 +246,8 @@ private:
     GameObject* CloneTree(const GameObject& src, Transform* parent,
                           std::vector<std::pair<Object*, Object*>>& map);
     void ProcessDestroys();
+    void Retag(GameObject& go, const std::string& old);
+    void Unindex(GameObject& go, std::string_view tag);
     void RemoveObject(GameObject& go);
     void RemoveComponent(Component& c);
     template <typename Fn>
@@ -246,6 +256,12 @@ private:
     std::vector<std::pair<std::type_index, std::unique_ptr<ModuleBase>>> modules_;
     std::vector<std::unique_ptr<GameObject>> owned_;  // every object; index kept in storeIndex_
     std::vector<GameObject*> roots_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, std::vector<GameObject*>, TextHash, std::equal_to<>> tagged_;
+    std::uint64_t structureVersion_ = 0;
     // Components in creation order, one list per frame hook; null where removed (the holes
     // are closed at the end of the frame). A component knows its index in each list.
     struct HookList {

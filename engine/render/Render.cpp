@@ -455,12 +455,23 @@ Vector2 Camera::WorldToScreenPoint(Vector3 world) const {
 }
 
 Camera* Camera::main(const Engine& engine) {
+    return engine.graphics.MainCamera();
+}
+
+Camera* Graphics::MainCamera() const {
+    if (mainVersion_ == engine_.structureVersion() && mainContenders_ <= 1) return mainCamera_.get();
     Camera* best = nullptr;
-    for (GameObject* go : engine.FindGameObjectsWithTag("MainCamera")) {
-        if (!go->activeInHierarchy()) continue;
+    int contenders = 0;
+    for (GameObject* go : engine_.TaggedObjects("MainCamera")) {
+        if (go->destroying() || !go->activeInHierarchy()) continue;
         Camera* c = go->GetComponent<Camera>();
-        if (c && c->enabled() && (!best || c->depth > best->depth)) best = c;
+        if (!c || !c->enabled()) continue;
+        ++contenders;
+        if (!best || c->depth > best->depth) best = c;
     }
+    mainCamera_ = best;
+    mainVersion_ = engine_.structureVersion();
+    mainContenders_ = contenders;
     return best;
 }
 

@@ -284,7 +284,7 @@ public:
     Vector2 WorldToScreenPoint(Vector3 world) const;
     /// The mapping used for drawing.
     Renderer::View MakeView() const;
-    /// The camera tagged "MainCamera" that is active, or null.
+    /// The camera tagged "MainCamera" that is active (the deepest of several), or null.
     static Camera* main(const Engine& engine);
     static void Register(TypeRegistry& types);
 };
@@ -314,6 +314,8 @@ public:
     /// Registers and unregisters world renderers (done by Renderer itself).
     void Add(Renderer* r) { live_.push_back(r); }
     void Remove(Renderer* r);
+    /// What Camera::main answers; kept until the objects change (Engine::structureVersion).
+    Camera* MainCamera() const;
 
     explicit Graphics(Engine& engine) : engine_(engine) {}
 
@@ -321,6 +323,9 @@ private:
     Engine& engine_;
     std::vector<Renderer*> live_;
     Screen seen_;
+    mutable Ref<Camera> mainCamera_;
+    mutable std::uint64_t mainVersion_ = ~std::uint64_t{0};
+    mutable int mainContenders_ = 0;  // with several, their depths decide at every call
 };
 
 // Field codec for sprite references: "sprites/pieces/item_0" or null.

@@ -1,8 +1,9 @@
 #include "engine/resources/Resources.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 
 #include "engine/engine/Engine.h"
@@ -19,26 +20,99 @@ std::optional<std::string> ReadFile(const std::filesystem::path& p) {
     return ss.str();
 }
 
+// The start of an SVG file up to the end of its root element's opening tag (or all of it).
+std::string ReadSvgHead(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string text;
+    char chunk[2048];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        const auto svg = text.find("<svg");
+        if (svg != std::string::npos && text.find('>', svg) != std::string::npos) break;
+    }
+    return text;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads a run of characters from `set` at `at`; false when there is none.
+bool Run(std::string_view text, std::size_t& at, std::string_view set, std::string_view* out = nullptr) {
+    const std::size_t from = at;
+    while (at < text.size() && set.find(text[at]) != std::string_view::npos)
+        ++at;
+    if (out) *out = text.substr(from, at - from);
+    return at > from;
+}
+
+void Spaces(std::string_view text, std::size_t& at) {
+    while (at < text.size() && IsSpace(text[at]))
+        ++at;
+}
+
+// The number a run of digits and dots starts with; 0 when it starts with none.
+float Number(std::string_view digits) {
+    const std::string s(digits);
+    char* end = nullptr;
+    const float v = std::strtof(s.c_str(), &end);
+    return end == s.c_str() ? 0 : v;
+}
+
+// `<space>name = " number` at `at`, as in width="540"; the number, or nothing.
+std::optional<float> Attribute(std::string_view head, std::size_t at, std::string_view name) {
+    if (!IsSpace(head[at]) || head.substr(at + 1, name.size()) != name) return std::nullopt;
+    at += 1 + name.size();
+    Spaces(head, at);
+    if (at >= head.size() || head[at] != '=') return std::nullopt;
+    ++at;
+    Spaces(head, at);
+    if (at >= head.size() || head[at] != '"') return std::nullopt;
+    ++at;
+    Spaces(head, at);
+    std::string_view digits;
+    if (!Run(head, at, "0123456789.", &digits)) return std::nullopt;
+    return Number(digits);
+}
+
+// `viewBox = " x y w h` at `at` (separated by spaces or commas); w and h, or nothing.
+std::optional<Vector2> ViewBox(std::string_view head, std::size_t at) {
+    at += 7;
+    Spaces(head, at);
+    if (at >= head.size() || head[at] != '=') return std::nullopt;
+    ++at;
+    Spaces(head, at);
+    if (at >= head.size() || head[at] != '"') return std::nullopt;
+    ++at;
+    Spaces(head, at);
+    std::string_view w, h;
+    if (!Run(head, at, "-0123456789.") || !Run(head, at, " ,") || !Run(head, at, "-0123456789.") ||
+        !Run(head, at, " ,") || !Run(head, at, "0123456789.", &w) || !Run(head, at, " ,") ||
+        !Run(head, at, "0123456789.", &h))
+        return std::nullopt;
+    return Vector2{Number(w), Number(h)};
+}
+
 // Width and height of an SVG in px, from its root element's attributes (or viewBox).
-Vector2 SvgSize(const std::string& text) {
+Vector2 SvgSize(std::string_view text) {
     const auto start = text.find("<svg");
-    if (start == std::string::npos) return {100, 100};
+    if (start == std::string_view::npos) return {100, 100};
     const auto end = text.find('>', start);
-    const std::string head = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    auto attr = [&](const char* name) -> float {
-        const std::regex re(std::string("\\s") + name + "\\s*=\\s*\"\\s*([0-9.]+)");
-        std::smatch m;
-        if (std::regex_search(head, m, re)) return std::stof(m[1].str());
+    const std::string_view head = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    // The first of each that is written out in full counts.
+    auto attr = [&](std::string_view name) -> float {
+        for (std::size_t at = 0; at + 1 < head.size(); ++at)
+            if (auto v = Attribute(head, at, name)) return *v;
         return 0;
     };
     float w = attr("width"), h = attr("height");
     if (w <= 0 || h <= 0) {
-        const std::regex vb("viewBox\\s*=\\s*\"\\s*[-0-9.]+[ ,]+[-0-9.]+[ ,]+([0-9.]+)[ ,]+([0-9.]+)");
-        std::smatch m;
-        if (std::regex_search(head, m, vb)) {
-            w = std::stof(m[1].str());
-            h = std::stof(m[2].str());
-        }
+        for (std::size_t at = head.find("viewBox"); at != std::string_view::npos; at = head.find("viewBox", at + 1))
+            if (auto box = ViewBox(head, at)) {
+                w = box->x;
+                h = box->y;
+                break;
+            }
     }
     if (w <= 0 || h <= 0) return {100, 100};
     return {w, h};
@@ -128,7 +202,7 @@ SpriteRef Resources::LoadSprite(std::string_view path) {
     auto sprite = std::make_unique<Sprite>();
     sprite->name = std::string(path);
     sprite->file = file.string();
-    const Vector2 px = SvgSize(ReadFile(file).value_or(""));
+    const Vector2 px = SvgSize(ReadSvgHead(file));
     sprite->size = px / 100.0f;
     if (sprite->name.find("sheet") != std::string::npos && px.y > 0 && px.x > px.y) {
         sprite->sheetColumns = std::max(1, static_cast<int>(std::lround(px.x / px.y)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/engine/Engine.h"
 
@@ -205,8 +206,11 @@ void GameObject::SetActive(bool active) {
     engine().ActivateTree(*this, p ? p->owner_->activeInHierarchy() : true);
 }
 
-void GameObject::SetTag(std::string t) {
-    tag = std::move(t);
+ObjectTag& ObjectTag::operator=(std::string value) {
+    if (value == value_) return *this;
+    const std::string old = std::exchange(value_, std::move(value));
+    owner_->engine().Retag(*owner_, old);
+    return *this;
 }
 
 Component* GameObject::AddComponent(std::unique_ptr<Component> c) {

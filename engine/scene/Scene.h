@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -238,12 +239,31 @@ private:
     mutable int walking_ = 0;
 };
 
+/// A game object's tag. Reads as its text; assigning it keeps the engine's index of tags
+/// (Engine::FindGameObjectsWithTag) up to date.
+class ObjectTag {
+public:
+    explicit ObjectTag(GameObject* owner) : owner_(owner) {}
+    ObjectTag(const ObjectTag&) = delete;
+    ObjectTag& operator=(const ObjectTag& other) { return *this = other.value_; }
+    /// Retags the object.
+    ObjectTag& operator=(std::string value);
+    operator const std::string&() const { return value_; }
+    const std::string& str() const { return value_; }
+    bool operator==(std::string_view t) const { return value_ == t; }
+    friend std::ostream& operator<<(std::ostream& os, const ObjectTag& t) { return os << t.value_; }
+
+private:
+    GameObject* owner_;
+    std::string value_ = "Untagged";
+};
+
 /// A scene object: name, tag, layer, active flag, transform, components and children.
 /// Created and destroyed through Engine; owned by its parent (roots by the engine).
 class GameObject final : public Object {
 public:
     std::string name;
-    std::string tag = "Untagged";
+    ObjectTag tag{this};
     int layer = 0;
 
     /// The transform (always present).
@@ -258,8 +278,8 @@ public:
     void SetActive(bool active);
     /// True while the object is being removed (its OnDisable/OnDestroy are running).
     bool destroying() const { return destroying_; }
-    /// Changes the tag (kept indexed for FindGameObjectsWithTag).
-    void SetTag(std::string tag);
+    /// Changes the tag (the same as assigning `tag`).
+    void SetTag(std::string t) { tag = std::move(t); }
     /// True when the tag equals `t`.
     bool CompareTag(std::string_view t) const { return tag == t; }
 

@@ -1,0 +1,123 @@
+// Looking things up: objects by tag in creation order whatever changed their tags, the main
+// camera as cameras come, go and change depth, and sprite sizes read from the SVG's root element.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine/Engine.h"
+
+using namespace fern;
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<GameObject*>& objects) {
+    std::vector<std::string> out;
+    for (const GameObject* o : objects)
+        out.push_back(o->name);
+    return out;
+}
+
+struct Lookup : ::testing::Test {
+    Engine engine;
+    std::vector<std::string> Tagged(const char* tag) { return Names(engine.FindGameObjectsWithTag(tag)); }
+    Camera* MakeCamera(const char* name, int depth) {
+        GameObject* go = engine.CreateObject(name);
+        go->tag = "MainCamera";
+        auto* cam = go->AddComponent<Camera>();
+        cam->depth = depth;
+        return cam;
+    }
+};
+
+}  // namespace
+
+TEST_F(Lookup, ObjectsWithATagComeInCreationOrderHoweverTheyGotIt) {
+    GameObject* a = engine.CreateObject("a");
+    GameObject* b = engine.CreateObject("b");
+    GameObject* c = engine.CreateObject("c");
+    c->tag = "Item";
+    a->tag = "Item";
+    b->SetTag("Item");
+    EXPECT_EQ(Tagged("Item"), (std::vector<std::string>{"a", "b", "c"}));
+    b->tag = "Other";
+    EXPECT_EQ(Tagged("Item"), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(Tagged("Other"), (std::vector<std::string>{"b"}));
+    GameObject* copy = engine.Instantiate(*a);
+    copy->name = "copy";
+    EXPECT_EQ(Tagged("Item"), (std::vector<std::string>{"a", "c", "copy"}));
+    engine.Destroy(a);
+    EXPECT_EQ(Tagged("Item").size(), 3u) << "a destroyed object goes at the end of the frame";
+    engine.Frame(0.02);
+    EXPECT_EQ(Tagged("Item"), (std::vector<std::string>{"c", "copy"}));
+    EXPECT_EQ(Tagged("Untagged"), (std::vector<std::string>{})) << "every object left has a tag";
+    engine.CreateObject("plain");
+    EXPECT_EQ(Tagged("Untagged"), (std::vector<std::string>{"plain"}));
+    c->SetActive(false);
+    EXPECT_EQ(engine.FindWithTag("Item"), copy) << "the first active one";
+    EXPECT_EQ(engine.FindWithTag("Nothing"), nullptr);
+}
+
+TEST_F(Lookup, TheMainCameraFollowsTagsActivityEnablingDepthAndDestruction) {
+    EXPECT_EQ(Camera::main(engine), nullptr);
+    Camera* first = MakeCamera("first", 0);
+    EXPECT_EQ(Camera::main(engine), first);
+    Camera* second = MakeCamera("second", 1);
+    EXPECT_EQ(Camera::main(engine), second) << "the deepest";
+    first->depth = 2;
+    EXPECT_EQ(Camera::main(engine), first) << "depths are compared at every call";
+    first->gameObject()->SetActive(false);
+    EXPECT_EQ(Camera::main(engine), second);
+    second->SetEnabled(false);
+    EXPECT_EQ(Camera::main(engine), nullptr);
+    second->SetEnabled(true);
+    second->gameObject()->tag = "Untagged";
+    EXPECT_EQ(Camera::main(engine), nullptr);
+    second->gameObject()->tag = "MainCamera";
+    EXPECT_EQ(Camera::main(engine), second);
+    engine.Destroy(second->gameObject());
+    engine.Frame(0.02);
+    EXPECT_EQ(Camera::main(engine), nullptr);
+    first->gameObject()->SetActive(true);
+    EXPECT_EQ(Camera::main(engine), first);
+}
+
+TEST_F(Lookup, SpriteSizesComeFromTheRootElementsWidthAndHeightElseItsViewBox) {
+    const char* base = std::getenv("FERN_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
+                                      ("svg-sizes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sprites");
+    engine.resources.roots = {dir};
+    struct Case {
+        std::string svg;
+        Vector2 px;
+    };
+    const std::string padding(5000, 'x');  // the size comes after the first pieces read of the file
+    const Case cases[] = {
+        {R"(<svg xmlns="http://www.w3.org/2000/svg" width="540" height="960"><rect width="1"/></svg>)", {540, 960}},
+        {R"(<svg stroke-width="3" width = " 20.5" height="10">)", {20.5f, 10}},
+        {"<?xml version=\"1.0\"?>\n<svg\n width=\"12\"\n\theight=\"34\">", {12, 34}},
+        {R"(<svg viewBox="0 0 64,32">)", {64, 32}},
+        {R"(<svg width="abc" viewBox="-5 -5 40 20">)", {40, 20}},
+        {R"(<svg width="." height="7" viewBox="0 0 8 9">)", {8, 9}},
+        {R"(<svg viewBox="0 0 -3 4" viewBox="0 0 7 8">)", {7, 8}},
+        {"<svg data-x=\"" + padding + "\" width=\"30\" height=\"40\">", {30, 40}},
+        {R"(<svg>)", {100, 100}},
+        {"no picture here", {100, 100}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.svg.substr(0, 80));
+        const std::string name = "sprites/case" + std::to_string(n++);
+        std::ofstream(dir / (name + ".svg")) << c.svg;
+        SpriteRef sprite = engine.resources.LoadSprite(name);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_FLOAT_EQ(sprite->size.x * 100, c.px.x);
+        EXPECT_FLOAT_EQ(sprite->size.y * 100, c.px.y);
+    }
+    std::filesystem::remove_all(dir);
+}
