@@ -1,6 +1,7 @@
 #include "engine/anim/Animation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace fern {
@@ -197,6 +198,7 @@ void AnimationSystem::RegisterBuiltIns() {
             name, [get](GameObject& g) { return get(g, nullptr); }, [set](GameObject& g, float v) { set(g, nullptr, v); });
         floats_[name].fastGet = get;
         floats_[name].fastSet = set;
+        floats_[name].transformPart = true;
     };
     object("position.x", AxisGet<&Transform::localPosition, &Vector3::x>, AxisSet<&Transform::localPosition, &Vector3::x>);
     object("position.y", AxisGet<&Transform::localPosition, &Vector3::y>, AxisSet<&Transform::localPosition, &Vector3::y>);
@@ -850,23 +852,21 @@ Animator::Animator(const Animator& o)
     WantHook(EngineHook::Animate);
 }
 
-bool Animator::Sync() {
-    // While stepping, the state keeps to the controller it was built for; a change applies after.
-    if ((controller_ != bound_ || resetPending_) && !stepping_) {
-        if (controller_ != bound_) bindings_.clear();  // a pooled object keeps its bindings across uses
-        bound_ = controller_;
-        resetPending_ = false;
-        Changed();
-        values_.clear();
-        state_ = -1;
-        time_ = 0;
-        if (bound_) {
-            for (const auto& p : bound_->parameters)
-                values_.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
-            bindings_.resize(bound_->clips.size());
-            if (!bound_->states.empty())
-                Enter(std::clamp(bound_->defaultState, 0, static_cast<int>(bound_->states.size()) - 1), 0);
-        }
+// While stepping, the state keeps to the controller it was built for; a change applies after.
+bool Animator::Rebind() {
+    if (controller_ != bound_) bindings_.clear();  // a pooled object keeps its bindings across uses
+    bound_ = controller_;
+    resetPending_ = false;
+    Changed();
+    values_.clear();
+    state_ = -1;
+    time_ = 0;
+    if (bound_) {
+        for (const auto& p : bound_->parameters)
+            values_.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
+        bindings_.resize(bound_->clips.size());
+        if (!bound_->states.empty())
+            Enter(std::clamp(bound_->defaultState, 0, static_cast<int>(bound_->states.size()) - 1), 0);
     }
     return state_ >= 0;
 }
@@ -1098,7 +1098,11 @@ void Animator::Advance(double seconds) {
             if (!stillOn() || !FireEvents(*clip, *gameObject(), from, to, inclusive, st.loop, stillOn))
                 return;
         }
-        if (!leaving) return;
+        if (!leaving) {
+            Settle(clip, st, length);
+            settledRate_ = rate;
+            return;
+        }
         if (rate > 0) left = std::max(0.0, left - (to - from) / rate);
         Take(exit);
         ++taken;
@@ -1121,13 +1125,74 @@ void Animator::OnDisable() {
     if (!keepStateOnDisable) resetPending_ = true;  // back to the default state and parameters
 }
 
+namespace {
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool SameBits(Vector3 a, Vector3 b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+
+}  // namespace
+
+void Animator::Settle(const AnimationClip* clip, const AnimatorState& st, double length) {
+    settled_ = conditionsQuiet_ && exitsQuiet_ &&
+               (!clip || (!st.loop && time_ >= length &&
+                          (clip->events.empty() || clip->events.back().time <= time_)));
+    poseKnown_ = false;
+    if (!settled_ || !clip) return;
+    const anim_detail::ClipBinding& b = bindings_[static_cast<std::size_t>(st.clip)];
+    holdsTransforms_ = b.sprites.empty() && b.bools.empty();
+    held_.clear();
+    for (const auto& e : b.floats) {
+        if (!e.property->transformPart) holdsTransforms_ = false;
+        if (std::none_of(held_.begin(), held_.end(), [&](const Held& h) { return h.target.id() == e.target.id(); }))
+            held_.push_back({e.target});
+    }
+}
+
+void Animator::StepSettled(double seconds) {
+    fromStart_ = false;
+    time_ += settledRate_ > 0 ? seconds * settledRate_ : 0;
+    const int clip = CurrentState().clip;
+    if (clip < 0) return;
+    // Bit for bit as they were held: putting the pose back would write nothing.
+    if (holdsTransforms_ && poseKnown_ && std::all_of(held_.begin(), held_.end(), [](const Held& h) {
+            const GameObject* go = h.target.get();
+            if (!go) return false;
+            const Transform& t = *go->transform();
+            return SameBits(t.localPosition, h.position) && SameBits(t.localRotation, h.rotation) &&
+                   SameBits(t.localScale, h.scale);
+        }))
+        return;
+    const std::uint32_t entry = entries_;
+    Hold(bindings_[static_cast<std::size_t>(clip)], [&] { return entries_ == entry; });
+    if (!holdsTransforms_ || entries_ != entry) return;
+    poseKnown_ = true;
+    for (Held& h : held_) {
+        const GameObject* go = h.target.get();
+        if (!go) {
+            poseKnown_ = false;
+            continue;
+        }
+        const Transform& t = *go->transform();
+        h.position = t.localPosition;
+        h.rotation = t.localRotation;
+        h.scale = t.localScale;
+    }
+}
+
 void Animator::EngineAnimate(float dt, float unscaledDt) {
     if (!Sync()) return;
     const double step =
         static_cast<double>(updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt) * speed;
     if (step <= 0) return;
     stepping_ = true;
-    Advance(step);
+    if (settled_)
+        StepSettled(step);
+    else
+        Advance(step);
     stepping_ = false;
 }
 

@@ -190,6 +190,8 @@ struct AnimatedFloat {
     std::function<void(GameObject&, Component*, float)> set;
     float (*fastGet)(GameObject&, Component*) = nullptr;
     void (*fastSet)(GameObject&, Component*, float) = nullptr;
+    /// A built-in property of the Transform (position, rotation, scale).
+    bool transformPart = false;
 };
 struct AnimatedSprite {
     std::function<Component*(GameObject&)> find;
@@ -493,12 +495,16 @@ private:
         int i = 0;
         bool b = false;
     };
-    bool Sync();
+    bool Sync() { return (controller_ != bound_ || resetPending_) && !stepping_ ? Rebind() : state_ >= 0; }
+    bool Rebind();
     int Parameter(std::string_view name, AnimatorParameterType type, const char* what);
     void Enter(int state, double time);
     bool Holds(const AnimatorTransition& t) const;
     // A parameter or the state changed: transitions must be checked again.
-    void Changed() { conditionsQuiet_ = exitsQuiet_ = false; }
+    void Changed() { conditionsQuiet_ = exitsQuiet_ = settled_ = false; }
+    // A step of a settled state: its clock runs on and its last pose is held.
+    void StepSettled(double seconds);
+    void Settle(const AnimationClip* clip, const AnimatorState& st, double length);
     void Take(int transition);
     bool TakeConditionTransition();
     void Advance(double seconds);
@@ -524,6 +530,21 @@ private:
     // No condition (exit) transition held when last checked, and nothing they read has changed.
     bool conditionsQuiet_ = false;
     bool exitsQuiet_ = false;
+    // Nothing but the clock can change: no transition holds, the clip (if any) has ended without
+    // looping and has no event left to fire.
+    bool settled_ = false;
+    double settledRate_ = 0;
+    // A settled clip that moves only Transforms, and those Transforms as they were held: while
+    // they are unchanged there is nothing to put back.
+    struct Held {
+        Ref<GameObject> target;
+        Vector3 position;
+        float rotation = 0;
+        Vector3 scale;
+    };
+    bool holdsTransforms_ = false;
+    bool poseKnown_ = false;
+    std::vector<Held> held_;
 };
 
 /// Every component class of this module, for the engine's type registry.

@@ -14,7 +14,7 @@ using uidetail::Mul;
 bool Selectable::IsInteractable() const {
     if (!interactable) return false;
     for (const Transform* t = transform(); t; t = t->parent()) {
-        const CanvasGroup* g = t->gameObject()->GetComponent<CanvasGroup>();
+        const CanvasGroup* g = FirstWithRole<CanvasGroup>(*t->gameObject(), UiRole::Group);
         if (!g || !g->enabled()) continue;
         if (!g->interactable) return false;
         if (g->ignoreParentGroups) break;
