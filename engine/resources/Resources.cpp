@@ -276,6 +276,222 @@ Result<void> Resources::ApplyComponent(GameObject& go, const Json& comp, LoadCon
     return Ok();
 }
 
+// ---- compiled prefabs ----
+
+struct Resources::CompiledComponent {
+    const ClassInfo* info = nullptr;
+    std::string type;
+    // In the order of the JSON's keys: a field's reader and value, or the "enabled" flag.
+    struct Step {
+        const std::string* key = nullptr;
+        const Json* value = nullptr;
+        const std::function<Result<void>(Component&, const Json&, LoadContext&)>* read = nullptr;
+    };
+    std::vector<Step> steps;
+};
+
+struct Resources::CompiledNode {
+    std::string name = "GameObject";
+    bool named = false;
+    const PrefabAsset* prefab = nullptr;
+    std::optional<bool> active;
+    std::optional<std::string> tag;
+    std::optional<int> layer;
+    std::optional<std::string> layerName;
+    std::optional<Vector3> position;
+    std::optional<float> rotation;
+    std::optional<Vector3> scale;
+    std::vector<CompiledComponent> components;
+    std::vector<CompiledNode> children;
+    std::vector<std::pair<std::string, CompiledComponent>> overrides;
+};
+
+struct Resources::CompiledPrefab {
+    std::uint64_t types = 0;  // the registry it was read against
+    std::unique_ptr<CompiledNode> root;
+};
+
+Resources::~Resources() = default;
+
+namespace {
+
+// Reads what BuildNode would; false for anything it would refuse or choke on, which is then
+// left to BuildNode to report.
+bool CompileComponent(const Json& comp, Resources::CompiledComponent& out, const TypeRegistry& types) {
+    if (!comp.is_object() || !comp.contains("type") || !comp["type"].is_string()) return false;
+    out.type = comp["type"].get<std::string>();
+    out.info = types.Find(out.type);
+    if (!out.info || !out.info->factory) return false;
+    for (auto it = comp.begin(); it != comp.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "type" || key == "path") continue;
+        if (key == "enabled") {
+            if (!it->is_boolean()) return false;
+            out.steps.push_back({&key, &*it, nullptr});
+            continue;
+        }
+        auto f = out.info->fields.find(key);
+        if (f == out.info->fields.end()) return false;
+        out.steps.push_back({&key, &*it, &f->second});
+    }
+    return true;
+}
+
+bool CompileNode(const Json& node, Resources::CompiledNode& out, Resources& res, const TypeRegistry& types,
+                        LoadContext& ctx) {
+    if (!node.is_object()) return false;
+    if (node.contains("name")) {
+        if (!node["name"].is_string()) return false;
+        out.name = node["name"].get<std::string>();
+        out.named = true;
+    }
+    if (node.contains("prefab")) {
+        if (!node["prefab"].is_string()) return false;
+        auto prefab = res.LoadPrefab(node["prefab"].get<std::string>());
+        if (!prefab.ok()) return false;
+        out.prefab = *prefab;
+    }
+    if (node.contains("active")) {
+        if (!node["active"].is_boolean()) return false;
+        out.active = node["active"].get<bool>();
+    }
+    if (node.contains("tag")) {
+        if (!node["tag"].is_string()) return false;
+        out.tag = node["tag"].get<std::string>();
+    }
+    if (node.contains("layer")) {
+        const Json& l = node["layer"];
+        if (l.is_number_integer())
+            out.layer = l.get<int>();
+        else if (l.is_string())
+            out.layerName = l.get<std::string>();
+        else
+            return false;
+    }
+    if (node.contains("position")) {
+        Vector3 v;
+        if (!FieldCodec<Vector3>::Read(node["position"], v, ctx).ok()) return false;
+        out.position = v;
+    }
+    if (node.contains("rotation")) {
+        float v = 0;
+        if (!FieldCodec<float>::Read(node["rotation"], v, ctx).ok()) return false;
+        out.rotation = v;
+    }
+    if (node.contains("scale")) {
+        Vector3 v;
+        if (node["scale"].is_number()) {
+            const float s = node["scale"].get<float>();
+            v = {s, s, s};
+        } else if (!FieldCodec<Vector3>::Read(node["scale"], v, ctx).ok()) {
+            return false;
+        }
+        out.scale = v;
+    }
+    if (node.contains("components")) {
+        if (!node["components"].is_array()) return false;
+        for (const Json& comp : node["components"])
+            if (!CompileComponent(comp, out.components.emplace_back(), types)) return false;
+    }
+    if (node.contains("children")) {
+        if (!node["children"].is_array()) return false;
+        for (const Json& child : node["children"])
+            if (!CompileNode(child, out.children.emplace_back(), res, types, ctx)) return false;
+    }
+    if (node.contains("override")) {
+        if (!node["override"].is_array()) return false;
+        for (const Json& o : node["override"]) {
+            if (!o.is_object() || (o.contains("path") && !o["path"].is_string())) return false;
+            auto& [path, comp] = out.overrides.emplace_back();
+            path = o.value("path", std::string());
+            if (!CompileComponent(o, comp, types)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const Resources::CompiledNode* Resources::Compiled(const PrefabAsset& prefab) {
+    auto& slot = compiled_[&prefab];
+    if (!slot || slot->types != engine_.types.version()) {
+        slot = std::make_unique<CompiledPrefab>();
+        slot->types = engine_.types.version();
+        auto root = std::make_unique<CompiledNode>();
+        LoadContext scratch(engine_, prefab.file);
+        if (CompileNode(prefab.tree, *root, *this, engine_.types, scratch)) slot->root = std::move(root);
+    }
+    return slot->root.get();
+}
+
+Result<void> Resources::ApplyCompiled(GameObject& go, const CompiledComponent& comp, LoadContext& ctx,
+                                      bool allowExisting) {
+    Component* target = nullptr;
+    if (allowExisting)
+        for (const auto& c : go.components())
+            if (c->classInfo() == comp.info) {
+                target = c.get();
+                break;
+            }
+    if (!target) target = go.AddComponent(comp.info->factory());
+    for (const auto& step : comp.steps) {
+        if (!step.read) {
+            target->SetEnabled(step.value->get<bool>());
+            continue;
+        }
+        auto r = (*step.read)(*target, *step.value, ctx);
+        if (!r.ok()) return Error{r.error().message + " (field '" + *step.key + "' of " + comp.type + ")"};
+    }
+    return Ok();
+}
+
+// BuildNode's steps from a compiled node.
+Result<GameObject*> Resources::BuildCompiled(const CompiledNode& node, Transform* parent, LoadContext& ctx) {
+    const std::string savedPath = ctx.objectPath;
+    ctx.objectPath = savedPath.empty() ? node.name : savedPath + "/" + node.name;
+    GameObject* go = nullptr;
+    if (node.prefab) {
+        if (depth_ > 16) return ctx.Fail("prefabs nest too deeply (a prefab includes itself?)");
+        LoadContext inner(engine_, node.prefab->file);
+        ++depth_;
+        const CompiledNode* nested = Compiled(*node.prefab);
+        auto built = nested ? BuildCompiled(*nested, parent, inner) : BuildNode(node.prefab->tree, parent, inner);
+        --depth_;
+        if (!built.ok()) return built;
+        go = *built;
+        inner.root = go;
+        inner.RunDeferred();
+        if (node.named) go->name = node.name;
+    } else {
+        go = engine_.CreateDeferred(node.name, parent);
+    }
+    if (!ctx.root) ctx.root = go;
+    Transform* t = go->transform();
+    if (node.active) go->SetActive(*node.active);
+    if (node.tag) go->tag = *node.tag;
+    if (node.layer) go->layer = *node.layer;
+    if (node.layerName) go->layer = engine_.NameToLayer(*node.layerName);
+    if (node.position) t->localPosition = *node.position;
+    if (node.rotation) t->localRotation = *node.rotation;
+    if (node.scale) t->localScale = *node.scale;
+    for (const CompiledComponent& comp : node.components) {
+        auto r = ApplyCompiled(*go, comp, ctx, false);
+        if (!r.ok()) return r.error();
+    }
+    for (const CompiledNode& child : node.children) {
+        auto r = BuildCompiled(child, t, ctx);
+        if (!r.ok()) return r;
+    }
+    for (const auto& [path, comp] : node.overrides) {
+        Transform* at = path.empty() ? t : t->Find(path);
+        if (!at) return ctx.Fail("override: no child '" + path + "'");
+        auto r = ApplyCompiled(*at->gameObject(), comp, ctx, true);
+        if (!r.ok()) return r.error();
+    }
+    ctx.objectPath = savedPath;
+    return go;
+}
+
 Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, LoadContext& ctx) {
     if (!node.is_object()) return ctx.Fail("an object must be a JSON object");
     const std::string savedPath = ctx.objectPath;
@@ -289,7 +505,8 @@ Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, Lo
         if (!prefab.ok()) return ctx.Fail(prefab.error().message);
         LoadContext inner(engine_, (*prefab)->file);
         ++depth_;
-        auto built = BuildNode((*prefab)->tree, parent, inner);
+        const CompiledNode* compiled = Compiled(**prefab);
+        auto built = compiled ? BuildCompiled(*compiled, parent, inner) : BuildNode((*prefab)->tree, parent, inner);
         --depth_;
         if (!built.ok()) return built;
         go = *built;
@@ -351,7 +568,8 @@ Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, Lo
 
 Result<GameObject*> Resources::Instantiate(const PrefabAsset& prefab, Transform* parent) {
     LoadContext ctx(engine_, prefab.file);
-    auto built = BuildNode(prefab.tree, parent, ctx);
+    const CompiledNode* compiled = Compiled(prefab);
+    auto built = compiled ? BuildCompiled(*compiled, parent, ctx) : BuildNode(prefab.tree, parent, ctx);
     if (!built.ok()) {
         if (ctx.root) engine_.Destroy(ctx.root);
         return built.error();
@@ -427,8 +645,9 @@ Result<void> FieldCodec<SpriteRef>::Read(const Json& j, SpriteRef& v, LoadContex
         return Ok();
     }
     if (!j.is_string()) return ctx.Fail("expected a sprite path, got " + j.dump());
-    v = ctx.engine().resources.LoadSprite(j.get<std::string>());
-    if (!v) return ctx.Fail("no sprite '" + j.get<std::string>() + "'");
+    const std::string& path = j.get_ref<const std::string&>();
+    v = ctx.engine().resources.LoadSprite(path);
+    if (!v) return ctx.Fail("no sprite '" + path + "'");
     return Ok();
 }
 
@@ -438,8 +657,9 @@ Result<void> FieldCodec<ClipRef>::Read(const Json& j, ClipRef& v, LoadContext& c
         return Ok();
     }
     if (!j.is_string()) return ctx.Fail("expected a sound path, got " + j.dump());
-    v = ctx.engine().resources.LoadClip(j.get<std::string>());
-    if (!v) ctx.Warn("no sound '" + j.get<std::string>() + "'");  // a missing sound is not fatal
+    const std::string& path = j.get_ref<const std::string&>();
+    v = ctx.engine().resources.LoadClip(path);
+    if (!v) ctx.Warn("no sound '" + path + "'");  // a missing sound is not fatal
     return Ok();
 }
 

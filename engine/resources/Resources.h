@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/audio/Audio.h"
@@ -47,6 +48,7 @@ struct Template {
 class Resources {
 public:
     explicit Resources(Engine& engine);
+    ~Resources();
     /// Asset folders searched in order (the source assets, then generated ones).
     std::vector<std::filesystem::path> roots;
 
@@ -78,10 +80,26 @@ public:
     /// Builds one node (and its subtree) without running the lifecycle; for the loaders.
     Result<GameObject*> BuildNode(const Json& node, Transform* parent, LoadContext& ctx);
 
+    struct CompiledNode;
+    struct CompiledComponent;
+
 private:
     Result<void> ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx, bool allowExisting);
+    // A prefab read once into the steps that build it, so that an instance is made without
+    // looking anything up in the JSON again; null when the prefab has something the steps do
+    // not cover (it is then built from its JSON, which reports the problem).
+    const CompiledNode* Compiled(const PrefabAsset& prefab);
+    Result<GameObject*> BuildCompiled(const CompiledNode& node, Transform* parent, LoadContext& ctx);
+    Result<void> ApplyCompiled(GameObject& go, const CompiledComponent& comp, LoadContext& ctx,
+                               bool allowExisting);
     Engine& engine_;
-    std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+    struct CompiledPrefab;
+    std::map<const PrefabAsset*, std::unique_ptr<CompiledPrefab>> compiled_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<Sprite>, TextHash, std::equal_to<>> sprites_;
     std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
     std::map<std::string, std::unique_ptr<PrefabAsset>, std::less<>> prefabs_;
     std::map<std::string, std::unique_ptr<Json>, std::less<>> json_;

@@ -170,8 +170,11 @@ public:
         ClassInfo& ref = *info;
         byType_[typeid(T)] = &ref;
         byName_[name] = std::move(info);
+        ++version_;
         return ClassBuilder<T>(ref);
     }
+    /// Changes with every registration: what was looked up before may be gone.
+    std::uint64_t version() const { return version_; }
     /// The class registered under `name`, or null.
     const ClassInfo* Find(std::string_view name) const;
     /// The class registered for a C++ type, or null.
@@ -182,6 +185,7 @@ public:
 private:
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> byName_;
     std::unordered_map<std::type_index, ClassInfo*> byType_;
+    std::uint64_t version_ = 0;
 };
 
 // ---- Field codecs for the basic types ----

@@ -121,6 +121,36 @@ TEST_F(World, NestedPrefabsTakeOverridesAndBindingsCallMethods) {
     EXPECT_EQ(spawned->name, "Piece");
 }
 
+TEST_F(World, EveryInstanceOfAPrefabIsBuiltAlikeAlsoAfterItsClassesAreRegisteredAgain) {
+    const PrefabAsset& holder = **engine.resources.LoadPrefab("Prefabs/Holder");
+    auto check = [&](int round) {
+        SCOPED_TRACE(round);
+        auto built = engine.resources.Instantiate(holder);
+        ASSERT_TRUE(built.ok()) << built.error().message;
+        GameObject* inner = (*built)->transform()->Find("Inner")->gameObject();
+        EXPECT_EQ(inner->transform()->localPosition, (Vector3{1, 2, 0}));
+        Probe* probe = inner->GetComponent<Probe>();
+        ASSERT_NE(probe, nullptr);
+        EXPECT_FLOAT_EQ(probe->speed, 2.5f);
+        EXPECT_EQ(probe->target.get(), inner->transform()->Find("Sprite")->gameObject()) << "its own child";
+        EXPECT_EQ(inner->transform()->Find("Sprite")->gameObject()->GetComponent<SpriteRenderer>()->sortingOrder,
+                  9);
+        (*built)->GetComponent<Probe>()->Fire();
+        EXPECT_EQ(probe->pinged, 1);
+    };
+    check(1);
+    check(2);
+    engine.types.Register<Probe>("Probe")
+        .Field("speed", &Probe::speed)
+        .Field("label", &Probe::label)
+        .Field("target", &Probe::target)
+        .Field("tint", &Probe::tint)
+        .Field("spawn", &Probe::spawn)
+        .Field("onPing", &Probe::onPing)
+        .Method("Ping", &Probe::Ping);
+    check(3);
+}
+
 TEST_F(World, BadPrefabsAreRefusedWithTheFileObjectAndProblemAndLeaveNothingBehind) {
     struct Case {
         const char* path;
