@@ -125,3 +125,27 @@ TEST_F(PopupSteps, ClosingThePrePlayPopupRemovesItsGoalIcons) {
 
 }  // namespace
 }  // namespace fizz::testing
+
+namespace fizz::testing {
+namespace {
+
+TEST_F(PopupSteps, TheShortLivedLabelsHideThemselvesWhenTheirClipEnds) {
+    for (const char* path : {"Level/Canvas/NoMoreMatches", "Level/Canvas/Gratz/gratzWordGood",
+                             "Level/Canvas/Gratz/gratzWordExcellent"}) {
+        SCOPED_TRACE(path);
+        fern::GameObject* label = engine.Find(path);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->GetComponent<AnimationManager>(), nullptr);
+        EXPECT_TRUE(label->GetComponent<AnimationManager>()->IsLabel());
+        label->SetActive(true);
+        session.Wait(1.0);
+        EXPECT_TRUE(label->activeSelf()) << "shown while its clip plays";
+        session.Wait(0.3);
+        EXPECT_FALSE(label->activeSelf());
+    }
+    EXPECT_EQ(lm().gratzWords.size(), 3u);
+    for (const auto& word : lm().gratzWords) EXPECT_TRUE(word.get() != nullptr);
+}
+
+}  // namespace
+}  // namespace fizz::testing
