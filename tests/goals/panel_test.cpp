@@ -274,12 +274,33 @@ TEST_F(GoalPanel, ABombLevelPlacesItsBombsWithTheirStartingCount) {
 
 namespace {
 
-TEST_F(GoalPanel, TheGoalBannerShowsThePanelOfTheLevelsGoal) {
+TEST_F(GoalPanel, TheGoalBannerShowsThePanelOfTheLevelsGoalWithTheAmountsItAsksFor) {
+    struct Amount {
+        const char* slot;     // under the panel; "" the panel itself
+        const char* text;     // its amount
+        const char* picture;  // the slot's picture, when the level decides it
+    };
     struct Case {
         int level;
         const char* panel;
+        std::vector<Amount> amounts;
     };
-    for (const Case c : {Case{5, "Ingredients"}, Case{8, "Bomb"}, Case{6, "Score"}}) {
+    const Case cases[] = {
+        {5,
+         "Ingredients",
+         {{"Ingr1", "2", "sprites/pieces/ingredient_0"}, {"Ingr2", "2", "sprites/pieces/ingredient_1"}}},
+        {8, "Bomb", {{"", "3", nullptr}}},
+        {6, "Score", {{"", "2", nullptr}}},
+        {4, "Blocks", {{"", "26", nullptr}}},
+        {7, "Cage", {{"", "7", nullptr}}},
+        {13,
+         "Items",
+         {{"Item1", "15", "sprites/pieces/item_1"},
+          {"Item2", "15", "sprites/pieces/item_4"},
+          {"Item3", "15", "sprites/pieces/item_5"}}},
+        {3, "Items", {{"Item1", "10", "sprites/pieces/item_0"}, {"Item2", "12", "sprites/pieces/item_3"}}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         engine.prefs.SetInt(PrefKeys::kOpenLevel, c.level);
         if (!LevelManager::THIS) {
@@ -295,6 +316,25 @@ TEST_F(GoalPanel, TheGoalBannerShowsThePanelOfTheLevelsGoal) {
             EXPECT_EQ(banner->transform()->Find(name)->gameObject()->activeSelf(),
                       std::string(name) == c.panel)
                 << name;
+        fern::Transform* panel = banner->transform()->Find(c.panel);
+        for (const Amount& a : c.amounts) {
+            SCOPED_TRACE(a.slot);
+            fern::Transform* slot = *a.slot ? panel->Find(a.slot) : panel;
+            ASSERT_NE(slot, nullptr);
+            EXPECT_TRUE(slot->gameObject()->activeInHierarchy());
+            EXPECT_EQ(slot->Find("CountIngrForMenu")->gameObject()->GetComponent<fern::Text>()->text, a.text);
+            if (a.picture) {
+                EXPECT_EQ(slot->Find("Picture")->gameObject()->GetComponent<fern::Image>()->sprite,
+                          engine.resources.LoadSprite(a.picture));
+            }
+        }
+        if (std::string(c.panel) == "Items") {
+            EXPECT_EQ(panel->Find("Item3")->gameObject()->activeSelf(), c.amounts.size() == 3);
+            const float first =
+                panel->Find("Item1")->gameObject()->GetComponent<fern::RectTransform>()->anchoredPosition.x;
+            EXPECT_FLOAT_EQ(first, -62.5f * static_cast<float>(c.amounts.size() - 1))
+                << "the slots are centred";
+        }
         fern::Transform* second = banner->transform()->Find("Ingredients/Ingr2");
         EXPECT_TRUE(second->gameObject()->activeSelf());
         EXPECT_FLOAT_EQ(second->localPosition.x, 50.1f);
