@@ -1,10 +1,14 @@
 #include "app/sim/Steps.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "app/sim/Scenario.h"
 #include "app/sim/Session.h"
 #include "game/board/LevelManager.h"
+#include "game/match/TipsManager.h"
+#include "game/resolve/StartingPieces.h"
 
 namespace fizz::sim {
 
@@ -22,10 +26,10 @@ fern::Result<void> RunChain(Session& s, const Json& v) {
     const std::vector<Cell> cells = *ReadCells(v);
     if (!s.board()) return fern::Error{"no board is shown"};
     if (!s.WaitForChain() || s.LevelEnded() || s.lm().gameStatus() != GameState::Playing)
-        return fern::Error{"the board does not take a chain now (state " + std::string(NameOf(s.lm().gameStatus())) + ")"};
+        return fern::Error{"the board does not take a chain now (state " +
+                           std::string(NameOf(s.lm().gameStatus())) + ")"};
     for (const Cell& c : cells)
-        if (!s.lm().GetSquare(c.first, c.second))
-            return fern::Error{CellText(c) + " is off the board"};
+        if (!s.lm().GetSquare(c.first, c.second)) return fern::Error{CellText(c) + " is off the board"};
     s.DrawChain(cells);
     return fern::Ok();
 }
@@ -43,7 +47,8 @@ fern::Result<void> CheckButton(const Json& v) {
     if (auto r = CheckText(v); !r.ok()) return fern::Error{"expected \"Popup.Operation\" or \"Operation\""};
     const std::string text = v.get<std::string>();
     const auto dot = text.find('.');
-    if (dot != std::string::npos && (dot == 0 || dot + 1 == text.size() || text.find('.', dot + 1) != std::string::npos))
+    if (dot != std::string::npos &&
+        (dot == 0 || dot + 1 == text.size() || text.find('.', dot + 1) != std::string::npos))
         return fern::Error{"expected \"Popup.Operation\" or \"Operation\""};
     return fern::Ok();
 }
@@ -86,13 +91,47 @@ fern::Result<void> RunWait(Session& s, const Json& v) {
     return fern::Ok();
 }
 
-const std::array<StepKind, 6> kKinds{{
+// The rows of a "pieces" step, as read by the game's own reader.
+fern::Result<StartingPieces> ReadPieces(const Json& v) {
+    if (!v.is_array()) return fern::Error{"expected a list of rows (strings)"};
+    std::vector<std::string> rows;
+    for (std::size_t r = 0; r < v.size(); ++r) {
+        if (!v[r].is_string()) {
+            std::string where = "[";  // appended: GCC 12 misreads "[" + std::to_string(...) as an overflow
+            where += std::to_string(r);
+            where += "]: a row is a string of tokens";
+            return fern::Error{where};
+        }
+        rows.push_back(v[r].get<std::string>());
+    }
+    return StartingPieces::Parse(rows);
+}
+
+fern::Result<void> CheckPieces(const Json& v) {
+    if (auto pieces = ReadPieces(v); !pieces.ok()) return pieces.error();
+    return fern::Ok();
+}
+
+fern::Result<void> RunPieces(Session& s, const Json& v) {
+    LevelManager* lm = s.board();
+    if (!lm || lm->gameStatus() != GameState::Playing) return fern::Error{"no board is being played"};
+    const StartingPieces pieces = *ReadPieces(v);
+    if (auto fits = pieces.Fits(*lm); !fits.ok()) return fits.error();
+    pieces.Place(*lm);
+    // A board changed outside a move is looked at again, as after a move: with no chain on it,
+    // the game reshuffles it.
+    if (TipsManager* tips = TipsManager::THIS) tips->StartSearch();
+    return fern::Ok();
+}
+
+const std::array<StepKind, 7> kKinds{{
     {"chain", CheckChain, RunChain, false},
     {"press", CheckText, RunPress},
     {"button", CheckButton, RunButton},
     {"tap", CheckTap, RunTap},
     {"key", CheckKey, RunKey},
     {"wait", CheckWait, RunWait},
+    {"pieces", CheckPieces, RunPieces},
 }};
 
 }  // namespace

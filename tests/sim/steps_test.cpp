@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "is not shown"},
         Refused{"OffTheBoard", Json::parse(R"([{"chain": [[0, 0], [9, 9]]}])"), "[9, 9] is off the board"},
         Refused{"NoCell", Json::parse(R"([{"tap": [7, 0]}])"), "no board cell [7, 0]"},
+        Refused{"PiecesThatDoNotFit", Json::parse(R"([{"pieces": ["0 1"]}])"), "the pieces have 1 rows"},
         // The last life lost, Again opens the lives shop over the failure popup: both have a
         // button bound to CloseMenu.
         Refused{"SeveralButtons", Json::parse(R"([{"wait": 4}, {"button": "Again"}, {"button": "CloseMenu"}])"),
@@ -156,6 +157,9 @@ TEST(Steps, MalformedScenariosAreRefused) {
         {R"({"start": "app", "seed": 1, "steps": [{"button": "A.B.C"}]})", "\"Popup.Operation\""},
         {R"({"start": "app", "seed": 1, "steps": [{"tap": [1]}]})", "a cell is [col, row]"},
         {R"({"start": "app", "seed": 1, "steps": [{"wait": -1}]})", "seconds"},
+        {R"({"start": "app", "seed": 1, "steps": [{"pieces": "0 1"}]})", "a list of rows"},
+        {R"({"start": "app", "seed": 1, "steps": [{"pieces": ["0 1", 2]}]})", "[1]: a row is a string"},
+        {R"({"start": "app", "seed": 1, "steps": [{"pieces": ["0 X"]}]})", "token 'X'"},
         {R"({"start": "app", "seed": 1, "store": {"Gems": [1]}, "steps": []})", "\"store\".\"Gems\""},
         {R"({"start": "app", "seed": 1, "levelNumber": 3, "steps": []})", "\"levelNumber\" needs"},
         {R"({"seed": 1, "steps": []})", "exactly one of"},
