@@ -3,17 +3,28 @@
 //       plays the scenario's chains or steps on the real game code on the virtual clock and
 //       prints the game at rest afterwards as one JSON object; a malformed scenario, or a step
 //       that cannot be done, is reported on standard error with exit 2.
+//   fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N]
+//       plays levels with a bot, one JSON line per play (app/sim/Play.h).
+//   fernfizz-sim report PLAYS.jsonl... [--csv FILE] [--plot FILE.svg]
+//       the per-level table of those lines (app/sim/Report.h).
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
+#include <algorithm>
 
+#include "app/sim/Play.h"
 #include "app/sim/Replay.h"
+#include "app/sim/Report.h"
 
 namespace {
 
 int Usage() {
-    std::fputs("usage: fernfizz-sim replay SCENARIO.json [--data-dir DIR]\n", stderr);
+    std::fputs("usage: fernfizz-sim replay SCENARIO.json [--data-dir DIR]\n"
+               "       fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N]\n"
+               "       fernfizz-sim report PLAYS.jsonl... [--csv FILE] [--plot FILE.svg]\n",
+               stderr);
     return 2;
 }
 
@@ -23,6 +34,9 @@ int main(int argc, char** argv) {
     // The store's local date-times must not depend on the machine's time zone.
     ::setenv("TZ", "UTC", 1);
     ::tzset();
+    const std::vector<std::string> rest(argv + std::min(argc, 2), argv + argc);
+    if (argc >= 2 && std::string(argv[1]) == "play") return fizz::sim::PlayMain(rest);
+    if (argc >= 2 && std::string(argv[1]) == "report") return fizz::sim::ReportMain(rest);
     if (argc < 3 || std::string(argv[1]) != "replay") return Usage();
     std::string scenario;
     std::filesystem::path dataDir;
