@@ -14,6 +14,7 @@
 #include "game/play/TargetGUI.h"
 #include "game/progress/InitScript.h"
 #include "game/progress/PrefKeys.h"
+#include "game/progress/map/LevelsMap.h"
 #include "game/resolve/BoardInvariants.h"
 #include "game/ui/menus/AnimationManager.h"
 
@@ -340,6 +341,21 @@ fern::Result<void> Session::TapCell(Cell cell) {
     if (!square)
         return fern::Error{"no board cell " + CellText(cell)};
     return PressAt(runner_.ToScreen(square->transform()->position()));
+}
+
+fern::Result<void> Session::TapMapLevel(int number) {
+    const LevelsMap* map = LevelsMap::_instance;
+    const std::size_t count = LevelsMap::GetMapLevels().size();
+    if (!map || count == 0) return fern::Error{"the game has no level map"};
+    const MapLevel* level = map->GetLevel(number);
+    if (!level)
+        return fern::Error{"the map has no level " + std::to_string(number) + " (it has levels 1 to " +
+                           std::to_string(count) + ")"};
+    if (!level->gameObject()->activeInHierarchy()) return fern::Error{"the map is not shown"};
+    // As a player would: the map scrolled until the marker is on screen, then a tap on it.
+    if (MapCamera* scrolling = map->MapCamera.get()) scrolling->CentreOn(level->transform()->position());
+    runner_.Frames(1);
+    return PressAt(runner_.ToScreen(level->transform()->position()));
 }
 
 void Session::PressBack() {

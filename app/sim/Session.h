@@ -83,6 +83,9 @@ public:
     fern::Result<void> PressButton(const std::string& under, const std::string& operation);
     /// A press and release on a board cell.
     fern::Result<void> TapCell(Cell cell);
+    /// A press and release on level `number`'s marker of the shown map, the map first scrolled
+    /// to it. A locked marker takes the tap too (and opens nothing).
+    fern::Result<void> TapMapLevel(int number);
     /// The back key (Escape), pressed and released.
     void PressBack();
     /// The error left by starting pieces that did not fit the first board, if any.

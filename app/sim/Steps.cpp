@@ -70,6 +70,16 @@ fern::Result<void> RunTap(Session& s, const Json& v) {
     return s.TapCell(*ReadCell(v));
 }
 
+fern::Result<void> CheckTapMap(const Json& v) {
+    if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 9999)
+        return fern::Error{"expected a level number, 1 to 9999"};
+    return fern::Ok();
+}
+
+fern::Result<void> RunTapMap(Session& s, const Json& v) {
+    return s.TapMapLevel(v.get<int>());
+}
+
 fern::Result<void> CheckKey(const Json& v) {
     if (v != "back") return fern::Error{"the one key is \"back\""};
     return fern::Ok();
@@ -124,11 +134,12 @@ fern::Result<void> RunPieces(Session& s, const Json& v) {
     return fern::Ok();
 }
 
-const std::array<StepKind, 7> kKinds{{
+const std::array<StepKind, 8> kKinds{{
     {"chain", CheckChain, RunChain, false},
     {"press", CheckText, RunPress},
     {"button", CheckButton, RunButton},
     {"tap", CheckTap, RunTap},
+    {"tapMap", CheckTapMap, RunTapMap},
     {"key", CheckKey, RunKey},
     {"wait", CheckWait, RunWait},
     {"pieces", CheckPieces, RunPieces},
