@@ -1,8 +1,8 @@
 // Audio: sound clips and the sources that play them.
 // What it is for: sound effects and music loops started by game code.
-// What it does not do: no mixing or decoding here; an audio backend (SDL2_mixer in
-// engine/sdl, or the NullAudio that records what played) does that. Clips are WAV files
-// written by our own synthesizer at build time.
+// What it does not do: no mixing or decoding here; an audio backend (the SDL sound device
+// with the Mixer of engine/audio/Mixer.h, or the NullAudio that records what played) does
+// that. Clips are WAV files written by our own synthesizer at build time.
 // Depends on: engine/scene.
 #pragma once
 

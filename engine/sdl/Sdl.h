@@ -1,10 +1,11 @@
 // Sdl: the desktop backends on SDL2 — window, drawing, sound and input for the fernfizz program.
 // What it is for: turning an Engine's draw commands into pixels (SDL2 renderer, SVG sprites
-// through SDL2_image, text through SDL2_ttf), playing clips through SDL2_mixer, and feeding
+// through SDL2_image, text through SDL2_ttf), playing clips through an SDL sound device and
+// our own mixer, and feeding
 // window, mouse, touch and key events into the Engine.
 // What it does not do: no frame loop (the program calls Engine::Frame) and no game logic; game
 // code never includes this header. One SdlPlatform per process (SDL itself is process-wide).
-// Depends on: engine/engine, SDL2, SDL2_image, SDL2_ttf, SDL2_mixer.
+// Depends on: engine/engine, engine/audio/Mixer, SDL2, SDL2_image, SDL2_ttf.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/audio/Mixer.h"
 #include "engine/engine/Engine.h"
 
 struct SDL_Window;
@@ -92,43 +94,38 @@ private:
     Stats lastStats_;
 };
 
-/// Plays clips through SDL2_mixer: each voice takes one of the mixer's channels; WAV files are
-/// loaded once per file. Main thread only.
+/// Plays clips through an SDL sound device fed by a Mixer (engine/audio/Mixer.h): every voice
+/// at the mixer's gain, a soft limiter on the sum, so overlapping sounds never clip. WAV files
+/// are read once per file. Main thread only (the device's own thread only runs the mix).
 class SdlAudio final : public IAudioBackend {
 public:
     static constexpr int kChannels = 32;
     /// Opens the sound device at 44100 Hz stereo; an Error says why none opened.
-    static Result<std::unique_ptr<SdlAudio>> Open(Log& log);
+    static Result<std::unique_ptr<SdlAudio>> Open(Log& log, MixerSettings settings = {});
     ~SdlAudio() override;
 
-    /// Starts a clip on a free channel; with all 32 busy the oldest one-shot is cut (loops never).
+    /// Starts a clip on a free voice; with all 32 busy the oldest one-shot is cut (loops never).
     int Play(const AudioClip& clip, float volume, bool loop) override;
-    /// Stops a voice; a voice whose channel was reused is already gone.
+    /// Stops a voice; a voice that ended or was cut is already gone.
     void Stop(int voice) override;
-    /// Sets the channel volume of a playing voice.
+    /// Sets the volume of a playing voice.
     void SetVolume(int voice, float volume) override;
-    /// True while the voice's channel still plays it.
+    /// True while the voice still plays.
     bool IsPlaying(int voice) const override;
-    /// Mutes through the mixer's master volume, keeping each voice's own.
+    /// Silences the output, keeping each voice's own volume.
     void SetMuted(bool muted) override;
-    /// Pauses or resumes every channel (the window was minimised or restored).
+    /// Pauses or resumes the device (the window was minimised or restored).
     void SetPaused(bool paused);
+    /// The bus meter since it was last taken (peaks, limiter work).
+    Mixer::Meter TakeMeter();
 
 private:
-    struct Chunk;
-    explicit SdlAudio(Log& log);
-    struct Channel {
-        int voice = 0;
-        bool loop = false;
-        std::uint64_t started = 0;  // order of starting, to pick the oldest when all are busy
-    };
-    int ChannelOf(int voice) const;
-    int FreeChannel();
+    SdlAudio(Log& log, MixerSettings settings);
+    static void Fill(void* self, std::uint8_t* stream, int bytes);
     Log& log_;
-    std::unordered_map<std::string, std::unique_ptr<Chunk>> chunks_;
-    std::vector<Channel> channels_;
-    int nextVoice_ = 1;
-    std::uint64_t starts_ = 0;
+    Mixer mixer_;
+    std::uint32_t device_ = 0;
+    std::unordered_map<std::string, std::shared_ptr<const Pcm>> clips_;  // null: unreadable, not retried
 };
 
 class SdlPlatform;

@@ -512,14 +512,27 @@ TEST_F(SdlAudioTest, AVoicePlaysUntilStopped) {
 
 TEST_F(SdlAudioTest, WhenEveryChannelIsBusyTheOldestOneShotMakesRoomButLoopsStay) {
     const int loop = audio->Play(clip, 1, true);
+    // Other clips each time: copies of one clip started together are merged (see Mixer).
+    std::vector<AudioClip> others;
+    for (int i = 0; i < SdlAudio::kChannels + 8; ++i) {
+        const auto file = WriteSilence(TempDir() / ("shot" + std::to_string(i) + ".wav"), 3.0);
+        others.push_back({"sounds/shot" + std::to_string(i), file.string(), 3.0f});
+    }
     std::vector<int> shots;
-    for (int i = 0; i < SdlAudio::kChannels + 8; ++i)
-        shots.push_back(audio->Play(clip, 1, false));
+    for (const AudioClip& other : others)
+        shots.push_back(audio->Play(other, 1, false));
     for (int v : shots)
         EXPECT_GT(v, 0);
     EXPECT_TRUE(audio->IsPlaying(loop)) << "the music loop is never cut";
     EXPECT_FALSE(audio->IsPlaying(shots.front())) << "the oldest one-shot gave its channel up";
     EXPECT_TRUE(audio->IsPlaying(shots.back()));
+}
+
+TEST_F(SdlAudioTest, CopiesOfOneClipStartedTogetherSoundAtMostTwice) {
+    audio->SetPaused(true);  // the mixer's clock stands still: the three start together
+    EXPECT_GT(audio->Play(clip, 1, false), 0);
+    EXPECT_GT(audio->Play(clip, 1, false), 0);
+    EXPECT_EQ(audio->Play(clip, 1, false), 0);
 }
 
 TEST_F(SdlAudioTest, AFileThatIsNoSoundPlaysNothingAndIsReported) {
