@@ -1,8 +1,7 @@
 // Sdl: the desktop backends on SDL2 — window, drawing, sound and input for the fernfizz program.
 // What it is for: turning an Engine's draw commands into pixels (SDL2 renderer, SVG sprites
 // through SDL2_image, text through SDL2_ttf), playing clips through an SDL sound device and
-// our own mixer, and feeding
-// window, mouse, touch and key events into the Engine.
+// our own mixer, and feeding window, mouse, touch and key events into the Engine.
 // What it does not do: no frame loop (the program calls Engine::Frame) and no game logic; game
 // code never includes this header. One SdlPlatform per process (SDL itself is process-wide).
 // Depends on: engine/engine, engine/audio/Mixer, SDL2, SDL2_image, SDL2_ttf.
