@@ -12,6 +12,7 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterHudTypes(types);  // after the board: scoring adds fields to LevelManager
     RegisterTutorialTypes(types);
     RegisterMenuTypes(types);
+    RegisterBonusTypes(types);
 }
 
 }  // namespace fizz

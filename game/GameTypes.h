@@ -19,5 +19,6 @@ void RegisterResolveTypes(fern::TypeRegistry& types);
 void RegisterHudTypes(fern::TypeRegistry& types);
 void RegisterTutorialTypes(fern::TypeRegistry& types);
 void RegisterMenuTypes(fern::TypeRegistry& types);
+void RegisterBonusTypes(fern::TypeRegistry& types);
 
 }  // namespace fizz

@@ -190,6 +190,15 @@ int Run(const Options& o, Clock::time_point start) {
         return 1;
     }
     const auto opened = Clock::now();
+    if (!screenshot) {
+        // Reminders go to the desktop while the player is away from the window.
+        const fern::SdlInput* input = &(*platform)->input();
+        auto notes = std::make_unique<fern::DesktopNotifications>(
+            engine.log, engine.clock, [input] { return input->minimised() || !input->focused(); });
+        fern::DesktopNotifications* shown = notes.get();
+        engine.services.notifications = std::move(notes);
+        engine.frameStartHooks.push_back([shown] { shown->Poll(); });
+    }
     fizz::app::RegisterTypes(engine);
     auto started = fizz::app::StartGame(engine, o);
     if (!started.ok()) {

@@ -1,5 +1,6 @@
 #include "app/sim/Session.h"
 
+#include "app/sim/Bonus.h"
 #include "app/sim/Scenario.h"
 
 #include <unistd.h>
@@ -45,7 +46,7 @@ bool FlowerInFlight(const LevelManager& lm) {
 bool PopupsIdle(const fern::Engine& engine) {
     for (const AnimationManager* popup : engine.FindObjectsOfType<AnimationManager>())
         if (!popup->IsLabel() && (popup->IsOpening() || popup->IsClosing())) return false;
-    return true;
+    return !BonusPlaying(engine);
 }
 
 std::string PathOf(const fern::GameObject* object) {
@@ -468,6 +469,7 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
     for (int i = 0; i < e.SceneCount(); ++i)
         if (e.IsSceneLoaded(i)) scenes.push_back(e.SceneName(i));
     j["scenes"] = scenes;
+    j["bonus"] = BonusState(e);
 }
 
 }  // namespace fizz::sim

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sim/Bonus.h"
 #include "app/sim/Scenario.h"
 #include "app/sim/Session.h"
 #include "game/board/LevelManager.h"
@@ -134,7 +135,16 @@ fern::Result<void> RunPieces(Session& s, const Json& v) {
     return fern::Ok();
 }
 
-const std::array<StepKind, 8> kKinds{{
+fern::Result<void> CheckOpen(const Json& v) {
+    if (!v.is_string() || !IsBonusName(v.get<std::string>())) return fern::Error{"expected \"wheel\", \"chest\" or \"daily\""};
+    return fern::Ok();
+}
+
+fern::Result<void> RunOpen(Session& s, const Json& v) {
+    return OpenBonus(s, v.get<std::string>());
+}
+
+const std::array<StepKind, 9> kKinds{{
     {"chain", CheckChain, RunChain, false},
     {"press", CheckText, RunPress},
     {"button", CheckButton, RunButton},
@@ -143,6 +153,7 @@ const std::array<StepKind, 8> kKinds{{
     {"key", CheckKey, RunKey},
     {"wait", CheckWait, RunWait},
     {"pieces", CheckPieces, RunPieces},
+    {"open", CheckOpen, RunOpen},
 }};
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/anim/Animation.h"
+#include "engine/services/Rewards.h"
 #include "engine/ui/UI.h"
 
 namespace fern {
@@ -37,6 +38,7 @@ Engine::Engine(EngineConfig config)
     Rigidbody2D::Register(types);
     RegisterAnimationTypes(types);
     RegisterUiTypes(types);
+    RegisterRewardTypes(types);
     frameStartHooks.push_back([this] {
         http.Poll();
         audio.recorder().Advance(time.unscaledDeltaTime);

@@ -1,14 +1,16 @@
 // Sdl: the desktop backends on SDL2 — window, drawing, sound and input for the fernfizz program.
 // What it is for: turning an Engine's draw commands into pixels (SDL2 renderer, SVG sprites
 // through SDL2_image, text through SDL2_ttf), playing clips through an SDL sound device and
-// our own mixer, and feeding window, mouse, touch and key events into the Engine.
+// our own mixer, feeding window, mouse, touch and key events into the Engine, and showing
+// desktop notifications.
 // What it does not do: no frame loop (the program calls Engine::Frame) and no game logic; game
 // code never includes this header. One SdlPlatform per process (SDL itself is process-wide).
-// Depends on: engine/engine, engine/audio/Mixer, SDL2, SDL2_image, SDL2_ttf.
+// Depends on: engine/engine, engine/audio/Mixer, SDL2, SDL2_image, SDL2_ttf, libnotify.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -16,6 +18,7 @@
 
 #include "engine/audio/Mixer.h"
 #include "engine/engine/Engine.h"
+#include "engine/services/Services.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -142,6 +145,8 @@ public:
     void Handle(const SDL_Event& event);
     /// True while the window is minimised.
     bool minimised() const { return minimised_; }
+    /// True while the window has the keyboard focus.
+    bool focused() const { return focused_; }
 
 private:
     void PushPointer(InputEvent::Kind kind, float x, float y);
@@ -202,6 +207,44 @@ private:
     std::string rendererName_;
     bool headless_ = false, software_ = false, vsync_ = false;
     bool ttf_ = false, img_ = false;
+};
+
+/// Desktop notifications through the freedesktop notification service (libnotify). What is
+/// scheduled stays in this process and is shown once due while the player is away (`away`: the
+/// window minimised or unfocused); a due one waits while the player is in the game. Where no
+/// notification service answers, scheduling does nothing and says so in one log line. The icon
+/// kind picks a themed icon; the service draws it in its own colours. Main thread only.
+class DesktopNotifications final : public INotifications {
+public:
+    /// `log` and `clock` must outlive this object.
+    DesktopNotifications(Log& log, const Clock& clock, std::function<bool()> away, std::string appName = "Fern Fizz");
+    ~DesktopNotifications() override;
+    DesktopNotifications(const DesktopNotifications&) = delete;
+    DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+    void Schedule(std::string id, std::string title, std::string body, double secondsFromNow,
+                  NotificationLook look = {}) override;
+    void CancelAll() override { pending_.clear(); }
+    void Cancel(std::string id) override;
+    /// Shows what is due, when the player is away; call once a frame.
+    void Poll();
+    /// Scheduled and not yet shown.
+    std::size_t PendingCount() const { return pending_.size(); }
+
+private:
+    struct Pending {
+        std::string id, title, body;
+        DateTime due;
+        NotificationLook look;
+    };
+    // Starts libnotify on first use; false (logged once) when no service answers.
+    bool Connect();
+    Log& log_;
+    const Clock& clock_;
+    std::function<bool()> away_;
+    std::string appName_;
+    std::vector<Pending> pending_;
+    enum class Service { Unknown, Up, Missing } service_ = Service::Unknown;
 };
 
 }  // namespace fern

@@ -198,9 +198,10 @@ void JsonLinesAnalytics::CustomEvent(std::string name, std::map<std::string, std
 
 // ---- Local notifications ----
 
-void FakeNotifications::Schedule(std::string id, std::string title, std::string body, double secondsFromNow) {
+void FakeNotifications::Schedule(std::string id, std::string title, std::string body, double secondsFromNow,
+                                 NotificationLook look) {
     Cancel(id);
-    scheduled_.push_back({std::move(id), std::move(title), std::move(body), secondsFromNow});
+    scheduled_.push_back({std::move(id), std::move(title), std::move(body), secondsFromNow, look});
 }
 
 void FakeNotifications::CancelAll() {

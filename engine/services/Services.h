@@ -201,11 +201,21 @@ private:
 
 // ---- Local notifications ----
 
+/// The small picture a notification shows beside the app's icon.
+enum class NotificationIcon { Message, Event };
+
+/// How a notification looks, beyond its texts.
+struct NotificationLook {
+    Color iconColor = Color::white();
+    NotificationIcon icon = NotificationIcon::Message;
+};
+
 class INotifications {
 public:
     virtual ~INotifications() = default;
     /// Schedules a notification; scheduling an id again replaces the earlier one.
-    virtual void Schedule(std::string id, std::string title, std::string body, double secondsFromNow) = 0;
+    virtual void Schedule(std::string id, std::string title, std::string body, double secondsFromNow,
+                          NotificationLook look = {}) = 0;
     /// Cancels every scheduled notification.
     virtual void CancelAll() = 0;
     /// Cancels one notification; an unknown id is ignored.
@@ -220,9 +230,11 @@ public:
         std::string title;
         std::string body;
         double secondsFromNow = 0;
+        NotificationLook look;
     };
     /// Keeps the notification, replacing one with the same id.
-    void Schedule(std::string id, std::string title, std::string body, double secondsFromNow) override;
+    void Schedule(std::string id, std::string title, std::string body, double secondsFromNow,
+                  NotificationLook look = {}) override;
     /// Forgets every notification.
     void CancelAll() override;
     /// Forgets the notification with this id.

@@ -21,9 +21,13 @@ using Json = nlohmann::json;
 
 class MenuFlow : public MenuSession {
 protected:
-    // A returning player on the map with level 2 chosen there.
+    static std::pair<std::string, Json> ClaimedToday() {
+        return {PrefKeys::kLastRewardTime, fern::Clock{}.Now().ToStampText()};
+    }
+    // A returning player on the map with level 2 chosen there (today's daily reward taken, so
+    // the calendar stays closed).
     void ChooseLevelTwo(int lifes) {
-        session.WriteStore({{PrefKeys::kLifes, lifes}, {PrefKeys::LevelStarsKey(1), 1}});
+        session.WriteStore({{PrefKeys::kLifes, lifes}, {PrefKeys::LevelStarsKey(1), 1}, ClaimedToday()});
         ASSERT_TRUE(session.StartApp().ok());
         ASSERT_EQ(lm().gameStatus(), GameState::Map);
         InitScript::Instance->OnLevelClicked(nullptr, {2});
@@ -197,7 +201,7 @@ TEST_F(MenuFlow, TheSoundAndMusicSwitchesAreKeptInTheStoreAcrossARestart) {
     std::filesystem::remove_all(dir);
     {
         sim::Session first(1, dir);
-        first.WriteStore({{PrefKeys::LevelStarsKey(1), 1}});
+        first.WriteStore({{PrefKeys::LevelStarsKey(1), 1}, ClaimedToday()});
         ASSERT_TRUE(first.StartApp().ok());
         for (const char* step : {"Settings", "SoundOff", "MusicOff"}) {
             ASSERT_TRUE(first.Settle());

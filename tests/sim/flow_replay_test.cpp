@@ -71,7 +71,7 @@ TEST(FlowReplay, AScoreLevelReshuffledAfterABombsLevelHasNoBomb) {
     const auto end = nlohmann::json::parse(out.output);
     std::ifstream in(file);
     const auto scenario = nlohmann::json::parse(in);
-    const auto& placed = scenario["steps"][3]["pieces"];
+    const auto& placed = scenario["steps"][4]["pieces"];
     int bombs = 0, moved = 0;
     for (std::size_t row = 0; row < end["cells"].size(); ++row) {
         std::istringstream tokens(placed[row].get<std::string>());

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sim/Replay.h"
+#include "engine/io/DateTime.h"
 #include "app/sim/Scenario.h"
 
 using namespace fizz;
@@ -14,9 +15,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A returning player with stars on the levels before `open`, started as the game starts.
+// A returning player with stars on the levels before `open`, started as the game starts; the
+// rewards of reaching a tenth level and of today's calendar are taken, so no window covers the map.
 Json ReturningPlayer(int open) {
-    Json store = {{"Lifes", 5}};
+    Json store = {{"Lifes", 5},
+                  {"LastAwardedLevel", open / 10 * 10},
+                  {"LastRewardTime", fern::Clock{}.Now().ToStampText()}};
     for (int level = 1; level < open; ++level)
         store["Level." + std::string(level < 10 ? "00" : "0") + std::to_string(level) + ".StarsCount"] = 2;
     return {{"start", "app"}, {"seed", 4}, {"store", store}};

@@ -86,7 +86,7 @@ TEST(Replay, LongScenarioEndsInThePinnedState) {
     EXPECT_EQ(end["moveID"], 40);
     EXPECT_EQ(end["Limit"], 59);
     EXPECT_EQ(end["TargetCages"], 0);
-    EXPECT_EQ(Digest(out.output), 0x77b8dacb4d6f2ddbull) << out.output.substr(0, 300);
+    EXPECT_EQ(Digest(out.output), 0x4969d8d426769f3dull) << out.output.substr(0, 300);
 }
 
 TEST(Replay, SameScenarioAndSeedGiveTheSameBytes) {
@@ -108,7 +108,8 @@ TEST(Replay, EndStateNamesEveryCell) {
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"state", "Score", "Limit", "moveID", "stars", "TargetBlocks",
                                               "TargetCages", "TargetBombs", "ingrTarget", "goalPanel", "cells",
-                                              "gameStatus", "popups", "openLevel", "store", "prefs", "scenes"}));
+                                              "gameStatus", "popups", "openLevel", "store", "prefs", "scenes",
+                                              "bonus"}));
     EXPECT_EQ(end["state"], "Playing");
     EXPECT_EQ(end["Limit"], 9);
     EXPECT_EQ(end["TargetBlocks"], 1);

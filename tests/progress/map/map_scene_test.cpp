@@ -27,6 +27,11 @@ protected:
         ASSERT_NE(map, nullptr);
     }
     void StoreStars(int level, int stars) { engine.prefs.SetInt(PrefKeys::LevelStarsKey(level), stars); }
+    // A returning player who has taken today's daily reward: the calendar stays closed.
+    void CalendarClaimedToday() {
+        engine.prefs.SetString(PrefKeys::kLastRewardTime, engine.clock.Now().ToStampText());
+        engine.prefs.SetInt(PrefKeys::kLastReward, 1);
+    }
     fern::GameObject* Character() const { return map->WaypointsMover->gameObject(); }
     fern::Camera* Camera() const { return fern::Camera::main(engine); }
     bool Shown(const char* path) const {
@@ -71,6 +76,7 @@ TEST_F(MapSceneTest, AReturningPlayerLandsOnTheLastReachedLevelWithTheViewOnIt) 
 
 TEST_F(MapSceneTest, ATapOnAnOpenLevelOpensItsPlayPopupThroughThePlayerStore) {
     StoreStars(1, 3);
+    CalendarClaimedToday();
     Load();
     TapLevel(2);
     EXPECT_EQ(engine.prefs.GetInt(PrefKeys::kOpenLevel), 2);
@@ -82,6 +88,7 @@ TEST_F(MapSceneTest, ATapOnAnOpenLevelOpensItsPlayPopupThroughThePlayerStore) {
 
 TEST_F(MapSceneTest, TheStoreListensToTheMapOnlyWhileItIsEnabled) {
     StoreStars(1, 3);
+    CalendarClaimedToday();
     Load();
     InitScript::Instance->SetEnabled(false);
     TapLevel(2);
