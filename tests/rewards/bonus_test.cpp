@@ -73,7 +73,7 @@ TEST_F(Bonus, AFreshWheelIsReadyAFreeSpinGrantsItsPrizeAndTheNextIsTwelveHoursAw
     const int before = Wealth();
     Button("Wheel", "FreeSpin");
     EXPECT_NE(Wealth(), before) << "the prize is in the stock";
-    fern::GameObject* won = Find("CanvasGlobal/Wheel/Image/Won");
+    fern::GameObject* won = Find("CanvasGlobal/Wheel/Won");
     ASSERT_TRUE(won->activeSelf());
     EXPECT_EQ(won->GetComponentInChildren<fern::Text>()->text.rfind("You won : ", 0), 0u);
     Button("Wheel", "ClosePopup");
