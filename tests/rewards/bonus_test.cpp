@@ -11,6 +11,7 @@
 #include "game/progress/rewards/FortuneWheelManager.h"
 #include "game/progress/rewards/TreasureManager.h"
 #include "game/services/GameNotification.h"
+#include "game/services/NotificationTest.h"
 #include "tests/menus/MenuSession.h"
 
 namespace fizz::testing {
@@ -261,6 +262,16 @@ TEST_F(Bonus, GoingAwayLeavesRemindersForTheNextFourDaysAtTwentyPastTwoAndComing
     EXPECT_EQ(Notes().Scheduled().size(), 4u) << "still minimised";
     engine.SetApplicationPaused(false);
     EXPECT_TRUE(Notes().Scheduled().empty());
+}
+
+TEST_F(Bonus, TheTestComponentReplacesEverythingWithTwoNotesFiveAndTenSecondsOn) {
+    OnMap();
+    engine.CreateObject("Test")->AddComponent<Tidemark::Notifications::NotificationTest>();
+    engine.SetApplicationPaused(true);
+    std::vector<std::string> notes;
+    for (const auto& n : Notes().Scheduled())
+        notes.push_back(n.title + "/" + n.body + "@" + std::to_string(static_cast<int>(n.secondsFromNow)));
+    EXPECT_EQ(notes, (std::vector<std::string>{"tit5/msg5@5", "tit10/msg10@10"})) << "the daily reminders cancelled";
 }
 
 }  // namespace

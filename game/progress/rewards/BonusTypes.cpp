@@ -6,6 +6,7 @@
 #include "game/progress/rewards/TenLevelReward.h"
 #include "game/progress/rewards/TreasureManager.h"
 #include "game/services/GameNotification.h"
+#include "game/services/NotificationTest.h"
 
 namespace fizz {
 
@@ -17,6 +18,7 @@ void RegisterBonusTypes(fern::TypeRegistry& types) {
     DailyRewardGrant::Register(types);
     DailyCalendar::Register(types);
     Tidemark::Notifications::NotificationMain::Register(types);
+    Tidemark::Notifications::NotificationTest::Register(types);
 }
 
 }  // namespace fizz
