@@ -322,6 +322,8 @@ fern::Result<void> Session::PressButton(const std::string& under, const std::str
     const std::string path = PathOf(button->gameObject());
     if (!button->IsInteractable()) return fern::Error{"the button " + path + " cannot be pressed now"};
     bool clicked = false;
+    // Held from before the press: the press may remove the button (and a pointer to it then dangles).
+    const fern::Ref<fern::Button> held(button);
     const fern::SignalToken token = button->onClicked.Connect([&clicked] { clicked = true; });
     const auto* rect = button->GetComponent<fern::RectTransform>();
     fern::Result<void> pressed = fern::Ok();
@@ -329,8 +331,7 @@ fern::Result<void> Session::PressButton(const std::string& under, const std::str
         const fern::Rect r = rect->GetScreenRect();
         pressed = PressAt({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
     }
-    // The press may have removed the button.
-    if (fern::Button* still = fern::Ref<fern::Button>(button).get()) still->onClicked.Disconnect(token);
+    if (fern::Button* still = held.get()) still->onClicked.Disconnect(token);
     if (!pressed.ok()) return pressed;
     if (!clicked) return fern::Error{"the press on " + path + " did not reach it (something covers it)"};
     return fern::Ok();

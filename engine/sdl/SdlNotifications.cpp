@@ -22,8 +22,8 @@ bool DesktopNotifications::Connect() {
         log_.Info("notifications: libnotify did not start; reminders are not shown");
         return false;
     }
-    char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
-    if (!notify_get_server_info(&name, &vendor, &version, &spec)) {
+    char *name = nullptr, *vendor = nullptr, *version = nullptr, *protocol = nullptr;
+    if (!notify_get_server_info(&name, &vendor, &version, &protocol)) {
         notify_uninit();
         log_.Info("notifications: no notification service answers; reminders are not shown");
         return false;
@@ -32,7 +32,7 @@ bool DesktopNotifications::Connect() {
     g_free(name);
     g_free(vendor);
     g_free(version);
-    g_free(spec);
+    g_free(protocol);
     service_ = Service::Up;
     return true;
 }

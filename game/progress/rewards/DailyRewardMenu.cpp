@@ -53,7 +53,7 @@ fern::DailyRewards* DailyRewardMenu::Calendar() {
 }
 
 bool DailyRewardMenu::IsOpen() {
-    return instance_ && instance_->engine().FindScene(dailyRewardSceneName) >= 0;
+    return instance_ && !instance_->closing_ && instance_->engine().FindScene(dailyRewardSceneName) >= 0;
 }
 
 void DailyRewardMenu::Open() {
@@ -65,7 +65,7 @@ void DailyRewardMenu::Open() {
 }
 
 void DailyRewardMenu::Show() {
-    if (!instance_ || IsOpen()) return;
+    if (!instance_ || instance_->closing_ || IsOpen()) return;
     fern::Engine& e = instance_->engine();
     callScene = e.activeScene();
     auto loaded = e.resources.LoadScene(dailyRewardSceneName, true);
@@ -77,10 +77,18 @@ void DailyRewardMenu::Show() {
 }
 
 void DailyRewardMenu::Close() {
-    if (!instance_) return;
-    fern::Engine& e = instance_->engine();
+    if (!instance_ || instance_->closing_ || !IsOpen()) return;
+    // Close is pressed on the calendar itself: it goes once the press is over.
+    instance_->closing_ = true;
+    instance_->StartRoutine(instance_->UnloadAtEndOfFrame());
+}
+
+fern::Routine DailyRewardMenu::UnloadAtEndOfFrame() {
+    co_await fern::WaitEndOfFrame();
+    closing_ = false;
+    fern::Engine& e = engine();
     const int scene = e.FindScene(dailyRewardSceneName);
-    if (scene < 0) return;
+    if (scene < 0) co_return;
     if (e.IsSceneLoaded(callScene)) e.SetActiveScene(callScene);
     e.UnloadScene(scene);
 }

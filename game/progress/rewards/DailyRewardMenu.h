@@ -24,11 +24,11 @@ public:
 
     /// Loads the calendar on top when level 1 has a star and a reward can be claimed.
     static void Open();
-    /// Makes the remembered scene active again and unloads the calendar.
+    /// Makes the remembered scene active again and unloads the calendar, at the end of the frame.
     static void Close();
     /// Loads the calendar on top whatever can be claimed (the map's calendar button).
     static void Show();
-    /// True while the calendar scene is loaded.
+    /// True while the calendar scene is loaded and not closing.
     static bool IsOpen();
     /// The game's calendar component, or null.
     static fern::DailyRewards* Calendar();
@@ -50,7 +50,9 @@ private:
     void CloseBound() { Close(); }
     void ShowBound() { Show(); }
     fern::Routine OpenSoon();
+    fern::Routine UnloadAtEndOfFrame();
     fern::SignalToken mapToken_ = 0;
+    bool closing_ = false;
     static thread_local DailyRewardMenu* instance_;
 };
 
