@@ -11,6 +11,7 @@
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
 #include "game/board/Square.h"
+#include "game/match/BoostIcon.h"
 #include "game/match/Item.h"
 #include "game/play/TargetGUI.h"
 #include "game/progress/InitScript.h"
@@ -124,7 +125,8 @@ void Session::WriteStore(const std::vector<std::pair<std::string, nlohmann::json
 fern::Result<void> Session::ProvideLevel(const std::string& levelText, int levelNumber) {
     if (levelRoot_.empty()) return fern::Error{"cannot make a private folder for the level"};
     std::filesystem::create_directories(levelRoot_ / "Levels");
-    std::ofstream(levelRoot_ / "Levels" / (std::to_string(levelNumber) + ".txt"), std::ios::binary) << levelText;
+    std::ofstream(levelRoot_ / "Levels" / (std::to_string(levelNumber) + ".txt"), std::ios::binary)
+        << levelText;
     return fern::Ok();
 }
 
@@ -315,19 +317,43 @@ fern::Result<void> Session::PressButton(const std::string& under, const std::str
         std::string paths;
         for (const fern::Button* b : found)
             paths += (paths.empty() ? "" : ", ") + PathOf(b->gameObject());
-        return fern::Error{std::to_string(found.size()) + " shown buttons" + where + " are bound to " + operation +
-                           " (" + paths + "); name the popup as \"Popup." + operation + "\""};
+        return fern::Error{std::to_string(found.size()) + " shown buttons" + where + " are bound to " +
+                           operation + " (" + paths + "); name the popup as \"Popup." + operation + "\""};
     }
-    fern::Button* button = found.front();
+    return Click(found.front());
+}
+
+fern::Result<void> Session::PressBoost(BoostType type) {
+    std::vector<fern::Button*> found;
+    for (const BoostIcon* icon : engine().FindObjectsOfType<BoostIcon>()) {
+        if (icon->type != type || !icon->gameObject()->activeInHierarchy()) continue;
+        fern::Button* button = icon->GetComponent<fern::Button>();
+        if (button && button->isActiveAndEnabled() && fern::ResolvePlacement(*icon->gameObject()).canvas)
+            found.push_back(button);
+    }
+    const std::string name = NameOf(type);
+    if (found.empty()) return fern::Error{"no shown boost button is a " + name};
+    if (found.size() > 1) {
+        std::string paths;
+        for (const fern::Button* b : found)
+            paths += (paths.empty() ? "" : ", ") + PathOf(b->gameObject());
+        return fern::Error{std::to_string(found.size()) + " shown boost buttons are a " + name + " (" +
+                           paths + ")"};
+    }
+    return Click(found.front());
+}
+
+fern::Result<void> Session::Click(fern::Button* button) {
     const std::string path = PathOf(button->gameObject());
     if (!button->IsInteractable()) return fern::Error{"the button " + path + " cannot be pressed now"};
+    // Held by reference: the press may remove the button.
+    const fern::Ref<fern::Button> held(button);
     bool clicked = false;
     // Held from before the press: the press may remove the button (and a pointer to it then dangles).
     const fern::Ref<fern::Button> held(button);
     const fern::SignalToken token = button->onClicked.Connect([&clicked] { clicked = true; });
-    const auto* rect = button->GetComponent<fern::RectTransform>();
     fern::Result<void> pressed = fern::Ok();
-    if (rect) {
+    if (const auto* rect = button->GetComponent<fern::RectTransform>()) {
         const fern::Rect r = rect->GetScreenRect();
         pressed = PressAt({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
     }
@@ -340,8 +366,7 @@ fern::Result<void> Session::PressButton(const std::string& under, const std::str
 fern::Result<void> Session::TapCell(Cell cell) {
     const LevelManager* b = board();
     const Square* square = b ? b->GetSquare(cell.first, cell.second) : nullptr;
-    if (!square)
-        return fern::Error{"no board cell " + CellText(cell)};
+    if (!square) return fern::Error{"no board cell " + CellText(cell)};
     return PressAt(runner_.ToScreen(square->transform()->position()));
 }
 
@@ -446,12 +471,17 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
     store["Gems"] = prefs.GetInt(PrefKeys::kGems);
     store["Lifes"] = prefs.GetInt(PrefKeys::kLifes);
     store["OpenLevel"] = prefs.GetInt(PrefKeys::kOpenLevel);
+    nlohmann::ordered_json boosts;
+    for (const auto& [type, name] : fern::EnumNames<BoostType>::Get())
+        if (type != BoostType::None) boosts[name] = prefs.GetInt(PrefKeys::BoostKey(type));
+    store["boosts"] = boosts;
     // Stars by level number, in level order (the keys sort by their zero-padded numbers).
     std::vector<std::pair<int, int>> stars;
     for (const auto& [key, value] : prefs.Entries()) {
         int level = 0;
         char tail[16] = {};
-        if (std::sscanf(key.c_str(), "Level.%d.%15s", &level, tail) != 2 || std::string(tail) != "StarsCount") continue;
+        if (std::sscanf(key.c_str(), "Level.%d.%15s", &level, tail) != 2 || std::string(tail) != "StarsCount")
+            continue;
         if (const int* n = std::get_if<int>(&value); n && *n > 0) stars.emplace_back(level, *n);
     }
     std::sort(stars.begin(), stars.end());

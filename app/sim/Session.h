@@ -18,7 +18,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/testing/Runner.h"
+#include "game/match/BoostType.h"
 #include "game/resolve/StartingPieces.h"
+
+namespace fern {
+class Button;
+}
 
 namespace fizz {
 class LevelManager;
@@ -81,6 +86,9 @@ public:
     /// A press on the active button bound to `operation` ("Play"), under the active object
     /// `under` when given ("MenuPlay"). Exactly one such button must exist, and it must click.
     fern::Result<void> PressButton(const std::string& under, const std::string& operation);
+    /// A press on the shown boost button of that kind: the level's strip during play, the
+    /// pre-play popup's slot on the map. Exactly one must be shown, and it must click.
+    fern::Result<void> PressBoost(BoostType type);
     /// A press and release on a board cell.
     fern::Result<void> TapCell(Cell cell);
     /// A press and release on level `number`'s marker of the shown map, the map first scrolled
@@ -106,6 +114,8 @@ public:
 private:
     bool StepUntil(const std::function<bool()>& done, double maxSeconds);
     fern::Result<void> PressAt(fern::Vector2 screen);
+    // A press on the centre of the button; an error unless it clicks.
+    fern::Result<void> Click(fern::Button* button);
     void DescribeGame(nlohmann::ordered_json& j) const;
     fern::Runner runner_;
     std::filesystem::path levelRoot_;  // a private asset folder holding the level's text

@@ -1,6 +1,7 @@
 #include "app/sim/Steps.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,26 @@ fern::Result<void> RunButton(Session& s, const Json& v) {
     const auto dot = text.find('.');
     if (dot == std::string::npos) return s.PressButton({}, text);
     return s.PressButton(text.substr(0, dot), text.substr(dot + 1));
+}
+
+// A boost by its name: "Bomb", "Stripes", ...
+std::optional<BoostType> BoostNamed(const Json& v) {
+    if (!v.is_string()) return std::nullopt;
+    for (const auto& [type, name] : fern::EnumNames<BoostType>::Get())
+        if (type != BoostType::None && v.get<std::string>() == name) return type;
+    return std::nullopt;
+}
+
+fern::Result<void> CheckBoost(const Json& v) {
+    if (BoostNamed(v)) return fern::Ok();
+    std::string names;
+    for (const auto& [type, name] : fern::EnumNames<BoostType>::Get())
+        if (type != BoostType::None) names += (names.empty() ? "" : ", ") + std::string(name);
+    return fern::Error{"expected the name of a boost: " + names};
+}
+
+fern::Result<void> RunBoost(Session& s, const Json& v) {
+    return s.PressBoost(*BoostNamed(v));
 }
 
 fern::Result<void> CheckTap(const Json& v) {
@@ -144,10 +165,11 @@ fern::Result<void> RunOpen(Session& s, const Json& v) {
     return OpenBonus(s, v.get<std::string>());
 }
 
-const std::array<StepKind, 9> kKinds{{
+const std::array<StepKind, 10> kKinds{{
     {"chain", CheckChain, RunChain, false},
     {"press", CheckText, RunPress},
     {"button", CheckButton, RunButton},
+    {"boost", CheckBoost, RunBoost},
     {"tap", CheckTap, RunTap},
     {"tapMap", CheckTapMap, RunTapMap},
     {"key", CheckKey, RunKey},

@@ -2,6 +2,7 @@
 // a step that cannot be done (exit 2, the step named) or of a malformed one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,14 +19,16 @@ using Json = nlohmann::json;
 // Level 1 made easy: fourteen pieces of the two top rows in one chain win it.
 Json EasyStart() {
     std::string grid;
-    for (int r = 0; r < 8; ++r) grid += "11 11 11 11 11 11 11\n";
+    for (int r = 0; r < 8; ++r)
+        grid += "11 11 11 11 11 11 11\n";
     Json s;
     s["start"] = "app";
     s["levelText"] = "MODE 0\nSIZE 7/8\nLIMIT 0/20\nCOLOR LIMIT 4\nSTARS 100/300/100000\n" + grid;
     s["levelNumber"] = 1;
     s["seed"] = 3;
     Json pieces = Json::array({"0 0 0 0 0 0 0", "0 0 0 0 0 0 0"});
-    for (int r = 0; r < 6; ++r) pieces.push_back("1 2 3 1 2 3 1");
+    for (int r = 0; r < 6; ++r)
+        pieces.push_back("1 2 3 1 2 3 1");
     s["pieces"] = pieces;
     return s;
 }
@@ -43,8 +46,10 @@ Json LosingStart() {
 
 Json WinningChain() {
     Json chain = Json::array();
-    for (int c = 0; c < 7; ++c) chain.push_back({c, 0});
-    for (int c = 6; c >= 0; --c) chain.push_back({c, 1});
+    for (int c = 0; c < 7; ++c)
+        chain.push_back({c, 0});
+    for (int c = 6; c >= 0; --c)
+        chain.push_back({c, 1});
     return {{"chain", chain}};
 }
 
@@ -76,7 +81,8 @@ TEST(Steps, AStoreIsWrittenBeforeTheStartAndAReturningPlayerLandsOnTheMap) {
     ASSERT_EQ(out.exitCode, 0) << out.error;
     const Json end = Json::parse(out.output);
     EXPECT_EQ(end["gameStatus"], "Map") << "stars on level 1: not a new player";
-    EXPECT_EQ(end["store"], Json::parse(R"({"Gems": 3, "Lifes": 0, "OpenLevel": 0, "stars": {"1": 2}})"));
+    EXPECT_EQ(end["store"], Json::parse(R"({"Gems": 3, "Lifes": 0, "OpenLevel": 0, "boosts": {"ExtraMoves": 0,
+        "Stripes": 0, "ExtraTime": 0, "Bomb": 0, "Colorful_bomb": 0, "Shovel": 0, "Energy": 0}, "stars": {"1": 2}})"));
     EXPECT_EQ(end["prefs"]["Music"], 1) << "the keys the store does not name are a first run's";
 }
 
@@ -93,6 +99,52 @@ TEST(Steps, PressTapKeyAndWaitDriveThePopupsAndTheBoard) {
     EXPECT_EQ(end["gameStatus"], "Playing") << "resumed";
     EXPECT_EQ(end["moveID"], 0) << "a tap is no chain";
     EXPECT_EQ(end["prefs"]["Sound"], 0) << "the sound switch was pressed";
+}
+
+TEST(Steps, ABombPressedAndTappedOnACornerLeavesTheDamageOfItsRepeatedVisits) {
+    // Cage 25 on the corner, a two-layer solid block and a two-layer block beside it.
+    const sim::ReplayOutcome out =
+        sim::ReplayFile(std::filesystem::path(FIZZ_SIM_FIXTURES) / "boosts" / "corner_bomb.json");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    const Json end = Json::parse(out.output);
+    const Json& cells = end["cells"];
+    EXPECT_EQ(cells[0][0]["type"], "WIREBLOCK");
+    EXPECT_EQ(cells[0][0]["cageHP"], 5) << "four visits of 5 each";
+    EXPECT_NE(cells[0][0]["item"], nullptr) << "the caged piece stays";
+    EXPECT_EQ(cells[0][1]["type"], "EMPTY") << "two visits: both layers of the solid block";
+    EXPECT_EQ(cells[0][1]["layers"], 0);
+    EXPECT_EQ(cells[1][0]["type"], "BLOCK") << "its piece went once: one of two layers";
+    EXPECT_EQ(cells[1][0]["layers"], 1);
+    EXPECT_EQ(cells[1][1]["item"]["type"], "CHOCOBOMB") << "a colour bomb in the blast stays";
+    EXPECT_EQ(end["store"]["boosts"]["Bomb"], 0);
+    EXPECT_EQ(end["moveID"], 0) << "a boost is not a move";
+    EXPECT_EQ(end["Limit"], 20);
+}
+
+TEST(Steps, ABoostStepPressesThePrePlaySlotOnTheMapAndTheStripInPlay) {
+    Json s = EasyStart();
+    s["store"] = {{"Stripes", 2}, {"ExtraMoves", 1}};
+    s["steps"] = Json::array({WinningChain(),
+                              {{"button", "MenuComplete.Next"}},
+                              {{"boost", "Stripes"}},
+                              {{"button", "MenuPlay.Play"}},
+                              {{"boost", "ExtraMoves"}},
+                              {{"wait", 1}}});  // the two pieces take their stripes
+    const sim::ReplayOutcome out = Play(s);
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    const Json end = Json::parse(out.output);
+    EXPECT_EQ(end["gameStatus"], "Playing");
+    EXPECT_EQ(end["openLevel"], 2);
+    EXPECT_EQ(end["store"]["boosts"]["Stripes"], 1) << "spent when level 2 began";
+    EXPECT_EQ(end["store"]["boosts"]["ExtraMoves"], 0) << "spent when pressed";
+    int striped = 0;
+    for (const Json& row : end["cells"])
+        for (const Json& cell : row)
+            if (!cell["item"].is_null()) {
+                const std::string kind = cell["item"]["type"];
+                striped += kind == "HORIZONTAL_STRIPPED" || kind == "VERTICAL_STRIPPED";
+            }
+    EXPECT_EQ(striped, 2);
 }
 
 struct Refused {
@@ -126,9 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"OffTheBoard", Json::parse(R"([{"chain": [[0, 0], [9, 9]]}])"), "[9, 9] is off the board"},
         Refused{"NoCell", Json::parse(R"([{"tap": [7, 0]}])"), "no board cell [7, 0]"},
         Refused{"PiecesThatDoNotFit", Json::parse(R"([{"pieces": ["0 1"]}])"), "the pieces have 1 rows"},
+        Refused{"NoPreGameSlotInPlay", Json::parse(R"([{"boost": "Stripes"}])"),
+                "no shown boost button is a Stripes"},
         // The last life lost, Again opens the lives shop over the failure popup: both have a
         // button bound to CloseMenu.
-        Refused{"SeveralButtons", Json::parse(R"([{"wait": 4}, {"button": "Again"}, {"button": "CloseMenu"}])"),
+        Refused{"SeveralButtons",
+                Json::parse(R"([{"wait": 4}, {"button": "Again"}, {"button": "CloseMenu"}])"),
                 "2 shown buttons are bound to CloseMenu"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
@@ -156,6 +211,8 @@ TEST(Steps, MalformedScenariosAreRefused) {
         {R"({"start": "app", "seed": 1, "steps": [{"key": "home"}]})", "\"back\""},
         {R"({"start": "app", "seed": 1, "steps": [{"button": "A.B.C"}]})", "\"Popup.Operation\""},
         {R"({"start": "app", "seed": 1, "steps": [{"tap": [1]}]})", "a cell is [col, row]"},
+        {R"({"start": "app", "seed": 1, "steps": [{"boost": "Rocket"}]})",
+         "expected the name of a boost: ExtraMoves"},
         {R"({"start": "app", "seed": 1, "steps": [{"wait": -1}]})", "seconds"},
         {R"({"start": "app", "seed": 1, "steps": [{"pieces": "0 1"}]})", "a list of rows"},
         {R"({"start": "app", "seed": 1, "steps": [{"pieces": ["0 1", 2]}]})", "[1]: a row is a string"},
