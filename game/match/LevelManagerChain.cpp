@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui/UI.h"
 #include "game/board/LevelManager.h"
 #include "game/common/SoundBase.h"
 #include "game/match/HighlightManager.h"
@@ -133,8 +134,12 @@ void LevelManager::DrawStep(fern::Vector3 world) {
 }
 
 void LevelManager::ReleaseStep(fern::Vector3 world) {
+    // A release on a popup's button (the boost shop opened over the board) is not a tap on the
+    // cell beneath it.
+    const bool onInterface = engine().Module<fern::UiSystem>().IsPointerOverGameObject();
     if (fern::Collider2D* hit =
-            engine().physics.OverlapPoint({world.x, world.y}, engine().GetMask({"Default"})))
+            onInterface ? nullptr
+                        : engine().physics.OverlapPoint({world.x, world.y}, engine().GetMask({"Default"})))
         if (Square* cell = hit->gameObject()->GetComponentInParent<Square>())
             if (Item* piece = cell->item.get();
                 piece && piece->CurrentType != ItemsTypes::INGREDIENT && IsTapBoost(ActivatedBoost()))

@@ -21,6 +21,7 @@
 #include "game/progress/PrefKeys.h"
 #include "game/resolve/BoardInvariants.h"
 #include "game/resolve/StartingPieces.h"
+#include "game/ui/menus/AnimationManager.h"
 
 namespace fizz::testing {
 
@@ -47,6 +48,8 @@ protected:
         root = pattern;
         std::filesystem::create_directories(root / "Levels");
         engine.resources.roots.insert(engine.resources.roots.begin(), root);
+        // A returning player: the game starts on the map, not straight in level 1.
+        engine.prefs.SetInt(InitScript::GetLevelKey(1), 1);
         ASSERT_TRUE(engine.resources.LoadScene("game").ok());
         lm = LevelManager::THIS;
         store = InitScript::Instance;
@@ -104,6 +107,27 @@ protected:
         const auto* rect = button->GetComponent<fern::RectTransform>();
         ASSERT_NE(rect, nullptr);
         runner.Tap(rect->GetScreenRect().center());
+    }
+    /// Presses and releases the pointer on the interface object at `path`, one frame each.
+    void PressAt(const char* path) {
+        fern::GameObject* object = engine.Find(path);
+        ASSERT_NE(object, nullptr) << path;
+        ASSERT_TRUE(object->activeInHierarchy()) << path;
+        runner.Tap(object->GetComponent<fern::RectTransform>()->GetScreenRect().center());
+    }
+    /// Runs until no popup opens or closes.
+    bool PopupsSettle(double seconds = 5) {
+        return runner.RunUntil(
+            [&] {
+                for (const AnimationManager* p : engine.FindObjectsOfType<AnimationManager>())
+                    if (p->IsOpening() || p->IsClosing()) return false;
+                return true;
+            },
+            seconds);
+    }
+    bool Shown(const char* popup) const {
+        const fern::GameObject* p = AnimationManager::FindPopup(engine, popup);
+        return p && p->activeInHierarchy();
     }
     /// Presses and releases on a cell, one frame each.
     void TapCell(int col, int row) {

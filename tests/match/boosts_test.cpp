@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/audio/Audio.h"
+#include "game/ui/menus/BoostShop.h"
 #include "tests/match/BoostFixture.h"
 
 namespace fizz::testing {
@@ -45,7 +46,7 @@ TEST_F(BoostTest, ExtraMovesAndExtraTimeAddToTheLimitAtOnceAndAreSpent) {
     }
 }
 
-TEST_F(BoostTest, ABoostWithoutStockArmsNothingAndShowsItsPlus) {
+TEST_F(BoostTest, ABoostWithoutStockArmsNothingAndOpensItsShop) {
     store->SetBoost(BoostType::Bomb, 0);
     Open(kFourByFour, kFourByFourPieces);
     BoostIcon* bomb = Button(BoostType::Bomb);
@@ -56,6 +57,59 @@ TEST_F(BoostTest, ABoostWithoutStockArmsNothingAndShowsItsPlus) {
     EXPECT_EQ(ArmedType(), BoostType::None);
     EXPECT_EQ(store->GetBoost(BoostType::Bomb), 0);
     EXPECT_TRUE(Played("sounds/click")) << "the way to the shop clicks";
+    ASSERT_TRUE(Shown("BoostShop"));
+    const BoostShop* shop = AnimationManager::FindPopup(engine, "BoostShop")->GetComponent<BoostShop>();
+    EXPECT_EQ(shop->boostType, BoostType::Bomb);
+    EXPECT_EQ(shop->description->text, shop->boostProducts[static_cast<int>(BoostType::Bomb)].description);
+}
+
+TEST_F(BoostTest, ABoostBoughtInItsShopWithGemsIsArmedUsedAndCounted) {
+    store->SetBoost(BoostType::Bomb, 0);
+    store->SetGems(20);
+    Open(kFourByFour, kFourByFourPieces);
+    BoostIcon* bomb = Button(BoostType::Bomb);
+    Press(bomb);
+    ASSERT_TRUE(PopupsSettle());
+    const BoostProduct& product =
+        AnimationManager::FindPopup(engine, "BoostShop")->GetComponent<BoostShop>()->boostProducts[3];
+    PressAt("CanvasGlobal/BoostShop/Image/BuyBoost2");
+    ASSERT_TRUE(PopupsSettle());
+    EXPECT_FALSE(Shown("BoostShop"));
+    EXPECT_EQ(InitScript::Gems, 20 - product.GemPrices[1]);
+    EXPECT_EQ(store->GetBoost(BoostType::Bomb), product.count[1]);
+    EXPECT_EQ(ArmedType(), BoostType::None) << "buying arms nothing";
+    EXPECT_EQ(bomb->boostCount->text, std::to_string(product.count[1]));
+
+    Press(bomb);
+    ASSERT_EQ(ArmedType(), BoostType::Bomb);
+    TapCell(2, 2);
+    ASSERT_TRUE(WaitForEffect("bomb"));
+    ASSERT_TRUE(WaitForMove());
+    EXPECT_EQ(store->GetBoost(BoostType::Bomb), product.count[1] - 1);
+    EXPECT_EQ(bomb->boostCount->text, std::to_string(product.count[1] - 1));
+}
+
+TEST_F(BoostTest, AReleaseOnAPopupOverTheBoardDoesNotUseTheArmedBoost) {
+    // The shovel is armed; the empty bomb opens its shop over the board, where a pack is bought.
+    store->SetBoost(BoostType::Shovel, 1);
+    store->SetBoost(BoostType::Bomb, 0);
+    store->SetGems(20);
+    Open(kFourByFour, kFourByFourPieces);
+    Press(Button(BoostType::Shovel));
+    Press(Button(BoostType::Bomb));
+    ASSERT_TRUE(PopupsSettle());
+    const fern::Rect pack = engine.Find("CanvasGlobal/BoostShop/Image/BuyBoost1")
+                                ->GetComponent<fern::RectTransform>()
+                                ->GetScreenRect();
+    const fern::Vector3 under = fern::Camera::main(engine)->ScreenToWorldPoint(pack.center());
+    ASSERT_NE(engine.physics.OverlapPoint({under.x, under.y}, engine.GetMask({"Default"})), nullptr)
+        << "the pack lies over a cell";
+    PressAt("CanvasGlobal/BoostShop/Image/BuyBoost1");
+    ASSERT_TRUE(PopupsSettle());
+    EXPECT_GT(store->GetBoost(BoostType::Bomb), 0) << "the pack was bought";
+    EXPECT_EQ(ArmedType(), BoostType::Shovel);
+    EXPECT_FALSE(lm->DragBlocked());
+    EXPECT_EQ(store->GetBoost(BoostType::Shovel), 1);
 }
 
 TEST_F(BoostTest, PressingTheArmedBombAgainDisarmsItForFreeAndUnlocksTheOthers) {
@@ -213,28 +267,36 @@ TEST_F(BoostTest, BoostButtonsHideThemselvesWithoutInAppPurchases) {
 
 class PreGameBoosts : public BoostTest {
 protected:
-    /// A pre-game slot of the given boost, chosen on the map.
-    BoostIcon* Choose(BoostType type) {
-        auto prefab = engine.resources.LoadPrefab("Prefabs/Boosts/BoostButton");
-        EXPECT_TRUE(prefab.ok());
-        auto made = engine.resources.Instantiate(**prefab);
-        EXPECT_TRUE(made.ok());
-        BoostIcon* slot = (*made)->GetComponent<BoostIcon>();
-        slot->type = type;
-        runner.Frames(1);  // the badge shows the stock
-        slot->ActivateBoost();
-        EXPECT_TRUE(slot->check);
-        EXPECT_TRUE(slot->transform()->Find("Indicator/Count/Check")->gameObject()->activeSelf());
-        return slot;
-    }
-    /// Opens the level and runs until the board has arrived (the state leaves WaitForPopup).
-    void Arrive() {
+    void SetUp() override {
+        BoostTest::SetUp();
         std::ofstream(root / "Levels" / "1.txt", std::ios::binary)
             << BoostLevel({"11 11 11 11 11", "11 11 11 11 11", "11 11 11 11 11", "11 11 11 11 11"});
+        // A returning player on the map, with the level's pre-play popup open.
         engine.prefs.SetInt(PrefKeys::kOpenLevel, 1);
-        lm->gameStatus(GameState::PrepareGame);
-        lm->Level->transform()->Find("Canvas/PrePlay")->gameObject()->SetActive(false);
-        lm->gameStatus(GameState::WaitForPopup);
+        ASSERT_TRUE(AnimationManager::ShowPopup(engine, "MenuPlay"));
+        ASSERT_TRUE(PopupsSettle());
+    }
+    /// The popup's slot of that boost.
+    BoostIcon* Slot(BoostType type) const {
+        for (const char* path : {"CanvasGlobal/MenuPlay/Image/Boost1", "CanvasGlobal/MenuPlay/Image/Boost2"})
+            if (BoostIcon* slot = engine.Find(path)->GetComponent<BoostIcon>(); slot->type == type)
+                return slot;
+        ADD_FAILURE() << "no slot for " << NameOf(type);
+        return nullptr;
+    }
+    /// Chooses the boost on the popup.
+    BoostIcon* Choose(BoostType type) {
+        BoostIcon* slot = Slot(type);
+        Press(slot);
+        EXPECT_TRUE(slot->check);
+        EXPECT_TRUE(slot->transform()->Find("Indicator/Count/Check")->gameObject()->activeSelf());
+        EXPECT_FALSE(slot->transform()->Find("Indicator/Count/Count")->gameObject()->activeSelf());
+        return slot;
+    }
+    /// Play on the popup; runs until the board has arrived (the state leaves WaitForPopup).
+    void Arrive() {
+        PressAt("CanvasGlobal/MenuPlay/Image/Play");
+        ASSERT_TRUE(runner.RunUntil([&] { return lm->gameStatus() == GameState::WaitForPopup; }, 10));
         ASSERT_TRUE(runner.RunUntil([&] { return lm->gameStatus() != GameState::WaitForPopup; }, 10));
     }
     int Striped() const {
@@ -296,7 +358,10 @@ TEST_F(PreGameBoosts, BothSpendOneOfEachAndPlayBeginsWithTheStripesWhileTheMixRu
 TEST_F(PreGameBoosts, AChoiceIsClearedWhenThePopupOpensAgain) {
     store->SetBoost(BoostType::Stripes, 1);
     BoostIcon* slot = Choose(BoostType::Stripes);
-    slot->InitBoost();
+    PressAt("CanvasGlobal/MenuPlay/Image/Close");
+    ASSERT_TRUE(PopupsSettle());
+    ASSERT_TRUE(AnimationManager::ShowPopup(engine, "MenuPlay"));
+    ASSERT_TRUE(PopupsSettle());
     EXPECT_FALSE(slot->check);
     EXPECT_EQ(lm->BoostStriped, 0);
     EXPECT_FALSE(slot->transform()->Find("Indicator/Count/Check")->gameObject()->activeSelf());
