@@ -36,6 +36,8 @@ public:
     virtual bool IsPlaying(int voice) const = 0;
     /// Mutes everything (the --mute option).
     virtual void SetMuted(bool muted) = 0;
+    /// Holds every voice where it is, or lets them go on (a video over the game).
+    virtual void SetPaused(bool paused) = 0;
 };
 
 /// Records every start and stop; used headless and in tests. Voices end after the clip's
@@ -53,6 +55,9 @@ public:
     void SetVolume(int voice, float volume) override;
     bool IsPlaying(int voice) const override;
     void SetMuted(bool muted) override { muted_ = muted; }
+    void SetPaused(bool paused) override { paused_ = paused; }
+    /// True between SetPaused(true) and SetPaused(false).
+    bool paused() const { return paused_; }
     /// Moves the backend's clock (the engine calls it once per frame with real time).
     void Advance(double seconds) { now_ += seconds; }
     /// Every clip started so far.
@@ -70,6 +75,7 @@ private:
     double now_ = 0;
     int nextId_ = 1;
     bool muted_ = false;
+    bool paused_ = false;
 };
 
 /// The engine's audio: the backend and the listener volume.
@@ -84,6 +90,8 @@ public:
     NullAudio& recorder() { return null_; }
     /// Scales every source's volume (0 mutes).
     float listenerVolume = 1;
+    /// Pauses or resumes the backend's sound.
+    void SetPaused(bool paused) { backend_->SetPaused(paused); }
 
 private:
     NullAudio null_;

@@ -117,7 +117,7 @@ public:
     /// Silences the output, keeping each voice's own volume.
     void SetMuted(bool muted) override;
     /// Pauses or resumes the device (the window was minimised or restored).
-    void SetPaused(bool paused);
+    void SetPaused(bool paused) override;
     /// The bus meter since it was last taken (peaks, limiter work).
     Mixer::Meter TakeMeter();
 
