@@ -13,6 +13,7 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterTutorialTypes(types);
     RegisterMenuTypes(types);
     RegisterBonusTypes(types);
+    RegisterServicesTypes(types);
 }
 
 }  // namespace fizz

@@ -20,5 +20,6 @@ void RegisterHudTypes(fern::TypeRegistry& types);
 void RegisterTutorialTypes(fern::TypeRegistry& types);
 void RegisterMenuTypes(fern::TypeRegistry& types);
 void RegisterBonusTypes(fern::TypeRegistry& types);
+void RegisterServicesTypes(fern::TypeRegistry& types);
 
 }  // namespace fizz

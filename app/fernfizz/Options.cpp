@@ -77,8 +77,11 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
         } else if (name == "--verbose") {
             r = flag();
             o.verbose = true;
+        } else if (name == "--no-ads") {
+            r = flag();
+            o.noAds = true;
         } else if (name == "--window" || name == "--seed" || name == "--data-dir" || name == "--level" ||
-                   name == "--pieces" || name == "--screenshot" || name == "--frames") {
+                   name == "--pieces" || name == "--screenshot" || name == "--frames" || name == "--settings-url") {
             auto v = value();
             if (!v.ok()) return v.error();
             const std::string_view text = *v;
@@ -100,6 +103,8 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
                 o.dataDir = std::string(text);
             } else if (name == "--pieces") {
                 o.pieces = std::string(text);
+            } else if (name == "--settings-url") {
+                o.settingsUrl = std::string(text);
             } else {
                 o.screenshot = std::string(text);
             }
@@ -135,6 +140,9 @@ Options:
                       a display the game runs offscreen only with --screenshot or --frames
   --software          use the software renderer even when a GPU one works
   --verbose           log to stderr; report start-up time, frame rate and frame times
+  --no-ads            no video is ever ready (every video button stays hidden)
+  --settings-url URL  where the settings file is downloaded from at start (default: the
+                      FERNFIZZ_SETTINGS_URL environment variable; none: nothing is downloaded)
   --help              this text
 
 Exit status: 0 done, 1 the game could not start, 2 a bad option.

@@ -29,6 +29,8 @@ struct Options {
     int frames = 0;                    ///< --frames N; with --screenshot 30 when unset
     bool software = false;             ///< --software: no GPU renderer
     bool verbose = false;              ///< --verbose: log to stderr, timings and frame rate
+    bool noAds = false;                ///< --no-ads: no video is ever ready
+    std::string settingsUrl;           ///< --settings-url URL; empty: FERNFIZZ_SETTINGS_URL or none
     bool help = false;
 };
 

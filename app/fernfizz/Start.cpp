@@ -1,6 +1,7 @@
 #include "app/fernfizz/Start.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "game/board/DevelopmentLevel.h"
 #include "game/board/LevelManager.h"
 #include "game/resolve/StartingPieces.h"
+#include "game/services/Advertising.h"
 #include "game/services/DesktopServices.h"
 
 namespace fizz::app {
@@ -27,7 +29,13 @@ void OpenPrefs(fern::Engine& engine, const Options& options) {
         engine.prefs.OpenInMemory();
     }
     // Analytics go to the same data folder as the store.
-    fizz::InstallDesktopServices(engine, dir);
+    fern::HouseVideoSettings videos = fizz::GameHouseVideo();
+    videos.noAds = options.noAds;
+    fizz::InstallDesktopServices(engine, dir, std::move(videos));
+    std::string settings = options.settingsUrl;
+    if (settings.empty())
+        if (const char* env = std::getenv("FERNFIZZ_SETTINGS_URL")) settings = env;
+    fizz::Advertising::settingsAddress = settings;
 }
 
 namespace {

@@ -68,6 +68,8 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
     }
     Session session(scenario.seed, dataDir);
     if (!scenario.store.empty()) session.WriteStore(scenario.store);
+    if (scenario.videos) session.SetVideos(*scenario.videos, scenario.videoPlacements);
+    session.SetSettingsAddress(scenario.settingsUrl);
     if (scenario.start == Scenario::Start::App) {
         if (scenario.hasLevel())
             if (auto r = session.ProvideLevel(scenario.levelText, scenario.levelNumber); !r.ok())
@@ -78,6 +80,7 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
         return Malformed(InSourceTerms(scenario, started.error().message));
     }
     if (!session.board()) return {1, {}, "the game scene did not start"};
+    session.AwaitSettings();
     return scenario.scripted ? PlaySteps(scenario, session) : PlayMoves(scenario, session);
 }
 

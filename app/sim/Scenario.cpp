@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/sim/Steps.h"
+#include "engine/services/HouseVideo.h"
 
 namespace fizz::sim {
 
@@ -14,7 +15,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kKeys[] = {"start", "store", "level", "levelText", "levelNumber", "seed",
-                                 "pieces", "moves", "steps"};
+                                 "pieces", "moves", "steps", "videos", "settingsUrl"};
 
 fern::Result<std::string> ReadLevelFile(const std::string& path, const std::filesystem::path& baseDir) {
     std::filesystem::path file(path);
@@ -104,6 +105,29 @@ fern::Result<void> ReadSteps(const Json& steps, Scenario& s) {
     return fern::Ok();
 }
 
+// "finish", "skip", "fail" or "none" for every video, or an object of them by placement name.
+fern::Result<void> ReadVideos(const Json& v, Scenario& s) {
+    const std::string expected = "expected \"finish\", \"skip\", \"fail\" or \"none\"";
+    auto one = [&](const Json& x, const std::string& where) -> fern::Result<fern::HouseVideoScript> {
+        const auto script = x.is_string() ? fern::ReadHouseVideoScript(x.get<std::string>()) : std::nullopt;
+        if (!script) return fern::Error{where + ": " + expected};
+        return *script;
+    };
+    if (!v.is_object()) {
+        auto all = one(v, "\"videos\"");
+        if (!all.ok()) return fern::Error{all.error().message + ", or an object of them by placement"};
+        s.videos = *all;
+        return fern::Ok();
+    }
+    s.videos = fern::HouseVideoScript::None;
+    for (const auto& [placement, value] : v.items()) {
+        auto script = one(value, "\"videos\".\"" + placement + "\"");
+        if (!script.ok()) return script.error();
+        s.videoPlacements[placement] = *script;
+    }
+    return fern::Ok();
+}
+
 }  // namespace
 
 fern::Result<std::vector<Cell>> ReadCells(const nlohmann::json& chain) {
@@ -150,6 +174,12 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
 
     if (doc.contains("store"))
         if (auto r = ReadStore(doc["store"], s); !r.ok()) return r.error();
+    if (doc.contains("videos"))
+        if (auto r = ReadVideos(doc["videos"], s); !r.ok()) return r.error();
+    if (doc.contains("settingsUrl")) {
+        if (!doc["settingsUrl"].is_string()) return fern::Error{"\"settingsUrl\": expected the address of the settings file"};
+        s.settingsUrl = doc["settingsUrl"].get<std::string>();
+    }
 
     if (doc.contains("pieces")) {
         const Json& rows = doc["pieces"];

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Base.h"
+
+namespace fern {
+enum class HouseVideoScript;
+}
 
 namespace fizz::sim {
 
@@ -41,6 +46,11 @@ struct Scenario {
     std::vector<std::vector<Cell>> moves;            ///< chains, each drawn in order
     std::vector<Step> steps;                         ///< or: steps, each run in order
     bool scripted = false;                           ///< "steps" was given (maybe empty)
+    /// "videos": how every video ends, or per placement (unnamed ones are not ready); none given:
+    /// no video is ready.
+    std::optional<fern::HouseVideoScript> videos;
+    std::map<std::string, fern::HouseVideoScript> videoPlacements;
+    std::string settingsUrl;  ///< "settingsUrl": where the game downloads its settings file
 
     bool hasLevel() const { return !levelSource.empty(); }
 };

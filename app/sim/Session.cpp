@@ -4,9 +4,12 @@
 #include "app/sim/Scenario.h"
 
 #include <unistd.h>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
+#include "engine/services/HouseVideo.h"
 #include "engine/ui/UI.h"
 #include "game/GameTypes.h"
 #include "game/board/LevelManager.h"
@@ -18,6 +21,8 @@
 #include "game/progress/PrefKeys.h"
 #include "game/progress/map/LevelsMap.h"
 #include "game/resolve/BoardInvariants.h"
+#include "game/services/Advertising.h"
+#include "game/services/DesktopServices.h"
 #include "game/ui/menus/AnimationManager.h"
 
 namespace fizz::sim {
@@ -86,6 +91,7 @@ Session::Session(std::uint64_t seed, const std::filesystem::path& dataDir)
     e.clock.SetFixedUtc(fern::DateTime(2025, 1, 1, 12, 0, 0, fern::DateTimeKind::Utc));
     if (dataDir.empty() || !e.prefs.Open(dataDir, &e.log).ok()) e.prefs.OpenInMemory();
     RegisterGameTypes(e.types);
+    Advertising::settingsAddress.clear();
     levelRoot_ = MakePrivateFolder();
     if (!levelRoot_.empty()) e.resources.roots.insert(e.resources.roots.begin(), levelRoot_);
 }
@@ -244,8 +250,40 @@ bool Session::WaitForRest(double maxSeconds) {
         maxSeconds);
 }
 
+fern::HouseVideoAds* Session::videos() const {
+    return dynamic_cast<fern::HouseVideoAds*>(runner_.engine.services.videoAds.get());
+}
+
+void Session::SetVideos(fern::HouseVideoScript all, std::map<std::string, fern::HouseVideoScript> placements) {
+    fern::HouseVideoSettings settings = GameHouseVideo();
+    settings.script = all;
+    settings.placements = std::move(placements);
+    engine().services.videoAds = std::make_unique<fern::HouseVideoAds>(engine(), std::move(settings));
+}
+
+void Session::SetSettingsAddress(const std::string& address) {
+    Advertising::settingsAddress = address;
+}
+
+void Session::AwaitSettings() {
+    if (Advertising::SettingsUrl(Advertising::settingsAddress).empty()) return;
+    // The download starts with the advertising object's first frame.
+    if (!Advertising::Instance || !Advertising::Instance->settingsRequest()) runner_.Frames(1);
+    const Advertising* ads = Advertising::Instance;
+    if (!ads || !ads->settingsRequest()) return;
+    // Real time, bounded by the request's own time-out; the game clock does not move meanwhile,
+    // so the session plays the same whichever moment the answer arrives.
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(ads->settingsTimeoutSeconds + 2);
+    while (!ads->settingsRequest()->isDone() && std::chrono::steady_clock::now() < until) {
+        runner_.engine.http.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 bool Session::Settled() const {
     const LevelManager* b = board();
+    if (const fern::HouseVideoAds* v = videos(); v && v->Playing()) return false;
     if (!b || !PopupsIdle(runner_.engine)) return false;
     switch (b->gameStatus()) {
         case GameState::PrepareGame:
@@ -501,6 +539,15 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
         if (e.IsSceneLoaded(i)) scenes.push_back(e.SceneName(i));
     j["scenes"] = scenes;
     j["bonus"] = BonusState(e);
+
+    j["adsShown"] = Advertising::adsShown;
+    // Without "videos" the test fake has no video ready: none can have been shown.
+    nlohmann::ordered_json shown = nlohmann::ordered_json::object();
+    if (const fern::HouseVideoAds* v = videos())
+        for (const auto& [placement, count] : v->Shown())
+            if (placement != Advertising::videoZone) shown[placement] = count;
+    j["videosShown"] = shown;
+    j["showEvery"] = Advertising::showEvery;
 }
 
 }  // namespace fizz::sim

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@
 
 namespace fern {
 class Button;
+class HouseVideoAds;
+enum class HouseVideoScript;
 }
 
 namespace fizz {
@@ -98,6 +101,17 @@ public:
     void PressBack();
     /// The error left by starting pieces that did not fit the first board, if any.
     const std::optional<std::string>& piecesError() const { return piecesError_; }
+
+    /// Plays the desktop's house videos, ending as told: `all` for every placement not named in
+    /// `placements`. Call before the start. Without it the session keeps the engine's test fake.
+    void SetVideos(fern::HouseVideoScript all, std::map<std::string, fern::HouseVideoScript> placements = {});
+    /// The settings address the game downloads from at start; call before the start.
+    void SetSettingsAddress(const std::string& address);
+    /// With a settings address: waits (in real time, the game clock still) until the game has its
+    /// answer or the download has timed out.
+    void AwaitSettings();
+    /// The house videos of SetVideos, or null.
+    fern::HouseVideoAds* videos() const;
 
     /// The end state: play state, counters, goals, every cell, popups, store and scenes.
     nlohmann::ordered_json Describe() const;

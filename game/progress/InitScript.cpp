@@ -8,6 +8,7 @@
 #include "game/common/SoundBase.h"
 #include "game/progress/PrefKeys.h"
 #include "game/progress/map/LevelsMap.h"
+#include "game/services/Advertising.h"
 
 namespace fizz {
 
@@ -274,9 +275,17 @@ void InitScript::CheckRewardedAds() {
     }
 }
 
-void InitScript::CheckAdsEvents(GameState /*state*/) {
-    // Hook for the interstitial cadence: it counts the ends of levels (Win, GameOver) once the
-    // advertising component exists; until then a state change asks for nothing.
+void InitScript::CheckAdsEvents(GameState state) {
+    if (state == GameState::Win || state == GameState::GameOver) Advertising::ShowInterstitial();
+}
+
+void InitScript::ShowVideo() {
+    fern::IVideoAds& ads = *engine().services.videoAds;
+    for (const char* placement : {"video", "defaultZone"})
+        if (ads.IsReady(placement)) {
+            ads.Show(placement, {});
+            return;
+        }
 }
 
 // ---- background, quit, disable ----
@@ -354,6 +363,8 @@ void InitScript::Register(fern::TypeRegistry& types) {
         .Field("RateURL", &InitScript::RateURL)
         .Field("adsGameId", &InitScript::adsGameId)
         .Method("ShowRate", &InitScript::ShowRate)
+        .Method("ShowVideo", &InitScript::ShowVideo)
+        .Method("ShowRewardedAds", &InitScript::ShowRewardedAds)
         .Method("RestoreLifes", &InitScript::RestoreLifes)
         .Method("AddGems", &InitScript::AddGems)
         .Method("AddLife", &InitScript::AddLife);

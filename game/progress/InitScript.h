@@ -2,7 +2,8 @@
 // switches and the level to play next; every change of gems, lives or stock is written to the
 // preference store and saved at once. It also holds the catalogue of ingredient kinds that
 // level files refer to, and writes the exit state when the app goes to the background or quits.
-// Not here: the refill countdown (LIFESAddCounter), the shop, rewarded videos, interstitials.
+// Not here: the refill countdown (LIFESAddCounter), the shop, the interstitials' cadence
+// (Advertising), the stand-alone video buttons.
 // Depends on: the engine, game/board (GameState, ingredient kinds), game/match/BoostType.h,
 // game/progress/PrefKeys.h.
 #pragma once
@@ -120,6 +121,8 @@ public:
     void CheckRewardedAds();
     /// Called after every play-state change; on Win and GameOver it feeds the interstitial cadence.
     void CheckAdsEvents(GameState state);
+    /// A video that earns nothing, from "video" when ready there, else from "defaultZone".
+    void ShowVideo();
 
     /// Writes "RestLifeTimer" (when above 0, or always with `timerAlways`), "Lifes" and
     /// "DateOfExit" = now, and saves: what going to the background, quitting and disabling do.

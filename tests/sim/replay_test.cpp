@@ -109,7 +109,7 @@ TEST(Replay, EndStateNamesEveryCell) {
     EXPECT_EQ(keys, (std::vector<std::string>{"state", "Score", "Limit", "moveID", "stars", "TargetBlocks",
                                               "TargetCages", "TargetBombs", "ingrTarget", "goalPanel", "cells",
                                               "gameStatus", "popups", "openLevel", "store", "prefs", "scenes",
-                                              "bonus"}));
+                                              "bonus", "adsShown", "videosShown", "showEvery"}));
     EXPECT_EQ(end["state"], "Playing");
     EXPECT_EQ(end["Limit"], 9);
     EXPECT_EQ(end["TargetBlocks"], 1);

@@ -101,6 +101,19 @@ TEST(Steps, PressTapKeyAndWaitDriveThePopupsAndTheBoard) {
     EXPECT_EQ(end["prefs"]["Sound"], 0) << "the sound switch was pressed";
 }
 
+TEST(Steps, ALostLevelContinuedByAVideoWatchedToTheEndPlaysOnWithTheExtraMoves) {
+    const sim::ReplayOutcome out =
+        sim::ReplayFile(std::filesystem::path(FIZZ_SIM_FIXTURES) / "videos" / "continue_by_video.json");
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    const Json end = Json::parse(out.output);
+    EXPECT_EQ(end["state"], "Playing");
+    EXPECT_EQ(end["Limit"], 5);
+    EXPECT_EQ(end["popups"], Json::array());
+    EXPECT_EQ(end["videosShown"], Json({{"rewardedVideo", 1}}));
+    EXPECT_EQ(end["adsShown"], 0) << "the loss was the first end of a level";
+    EXPECT_EQ(end["showEvery"], 3);
+}
+
 TEST(Steps, ABombPressedAndTappedOnACornerLeavesTheDamageOfItsRepeatedVisits) {
     // Cage 25 on the corner, a two-layer solid block and a two-layer block beside it.
     const sim::ReplayOutcome out =
@@ -218,6 +231,10 @@ TEST(Steps, MalformedScenariosAreRefused) {
         {R"({"start": "app", "seed": 1, "steps": [{"pieces": ["0 1", 2]}]})", "[1]: a row is a string"},
         {R"({"start": "app", "seed": 1, "steps": [{"pieces": ["0 X"]}]})", "token 'X'"},
         {R"({"start": "app", "seed": 1, "store": {"Gems": [1]}, "steps": []})", "\"store\".\"Gems\""},
+        {R"({"start": "app", "seed": 1, "videos": "watch", "steps": []})", "\"videos\": expected \"finish\""},
+        {R"({"start": "app", "seed": 1, "videos": {"rewardedVideo": 1}, "steps": []})",
+         "\"videos\".\"rewardedVideo\": expected"},
+        {R"({"start": "app", "seed": 1, "settingsUrl": 8080, "steps": []})", "\"settingsUrl\""},
         {R"({"start": "app", "seed": 1, "levelNumber": 3, "steps": []})", "\"levelNumber\" needs"},
         {R"({"seed": 1, "steps": []})", "exactly one of"},
     };
