@@ -27,7 +27,7 @@ HouseVideoScript HouseVideoAds::ScriptOf(const std::string& placement) const {
 }
 
 bool HouseVideoAds::IsReady(std::string placement) {
-    if (settings.noAds || !initializedAt_ || Playing()) return false;
+    if (settings.noAds || !initializedAt_) return false;
     if (ScriptOf(placement) == HouseVideoScript::None) return false;
     return engine_.time.realtimeSinceStartup - *initializedAt_ >= settings.readySeconds;
 }
@@ -36,7 +36,8 @@ void HouseVideoAds::Show(std::string placement, std::function<void(AdResult)> do
     auto fail = [&done] {
         if (done) done(AdResult::Failed);
     };
-    if (!IsReady(placement) || ScriptOf(placement) == HouseVideoScript::Fail) return fail();
+    // One video at a time: the next one is ready, but only once this one is closed.
+    if (!IsReady(placement) || Playing() || ScriptOf(placement) == HouseVideoScript::Fail) return fail();
     auto prefab = engine_.resources.LoadPrefab(settings.prefab);
     if (!prefab.ok()) {
         engine_.log.Error(prefab.error().message);

@@ -42,12 +42,12 @@ public:
     HouseVideoAds(Engine& engine, HouseVideoSettings settings);
     /// Starts the clock after which placements are ready.
     void Initialize(std::string gameId) override;
-    /// Ready once readySeconds have passed since Initialize, unless ads are off, the placement's
-    /// script is None, or a video is playing.
+    /// Ready once readySeconds have passed since Initialize, unless ads are off or the placement's
+    /// script is None.
     bool IsReady(std::string placement) override;
     /// Plays the overlay (the game's sound paused meanwhile) and reports Finished when it is
-    /// closed after the countdown, Skipped when skipped. A placement that is not ready, or scripted
-    /// to fail, reports Failed at once and shows nothing.
+    /// closed after the countdown, Skipped when skipped. A placement that is not ready or scripted
+    /// to fail, or a show while another plays, reports Failed at once and shows nothing.
     void Show(std::string placement, std::function<void(AdResult)> done) override;
 
     /// True while an overlay is up.

@@ -148,7 +148,9 @@ TEST_F(HouseVideos, APlayersVideoCountsDownOffersASkipAfterTwoSecondsAndACloseAt
     session.Wait(2.1);
     EXPECT_EQ(countdown(), "3");
     EXPECT_TRUE(child("Skip")->activeSelf());
-    EXPECT_FALSE(engine.services.videoAds->IsReady("rewardedVideo")) << "one video at a time";
+    std::optional<fern::AdResult> second;
+    engine.services.videoAds->Show("rewardedVideo", [&](fern::AdResult r) { second = r; });
+    EXPECT_EQ(second, fern::AdResult::Failed) << "one video at a time";
     session.Wait(3);
     EXPECT_FALSE(child("Card/Countdown")->activeSelf());
     EXPECT_FALSE(child("Skip")->activeSelf());
@@ -158,6 +160,21 @@ TEST_F(HouseVideos, APlayersVideoCountsDownOffersASkipAfterTwoSecondsAndACloseAt
     EXPECT_EQ(result, fern::AdResult::Finished);
     session.RunFrames(1);
     EXPECT_EQ(Overlay(), nullptr);
+}
+
+TEST_F(HouseVideos, AnInterstitialOverTheFailurePopupLeavesItsContinueOffered) {
+    session.SetVideos(HouseVideoScript::Finish);
+    ASSERT_TRUE(session.StartLevel(kLevel, 1).ok());
+    ASSERT_TRUE(session.WaitForChain());
+    Advertising::showEvery = 1;
+    session.lm().Limit = 0;
+    session.lm().gameStatus(GameState::GameOver);
+    EXPECT_NE(Overlay(), nullptr);
+    ASSERT_TRUE(session.Settle());
+    EXPECT_EQ(Overlay(), nullptr);
+    EXPECT_EQ(Advertising::adsShown, 1);
+    fern::Transform* video = AnimationManager::FindPopup(engine, "MenuFailed")->transform()->Find("Image/Video");
+    EXPECT_TRUE(video->gameObject()->activeInHierarchy());
 }
 
 TEST_F(HouseVideos, ALossAndAWinCountAsTwoEndsOfLevelTheMapAndAPauseAsNone) {
