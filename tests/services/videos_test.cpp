@@ -112,6 +112,8 @@ TEST_F(HouseVideos, AContinueByVideoFromTheFailurePopupAddsTheExtraMoves) {
     fern::Transform* video = AnimationManager::FindPopup(engine, "MenuFailed")->transform()->Find("Image/Video");
     ASSERT_NE(video, nullptr);
     EXPECT_TRUE(video->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(video->Find("Watch/Items/Moves")->gameObject()->activeInHierarchy()) << "a moves level";
+    EXPECT_FALSE(video->Find("Watch/Items/Time")->gameObject()->activeInHierarchy());
     Press("MenuFailed", "ShowAds");
     ASSERT_TRUE(session.Settle());
     EXPECT_EQ(session.lm().gameStatus(), GameState::Playing);
