@@ -134,6 +134,19 @@ TEST_F(HouseVideos, AFailingOrMissingVideoShowsNothingAndHidesTheButton) {
     EXPECT_TRUE(videos().Shown().empty());
 }
 
+TEST_F(HouseVideos, WithAdsOffNoVideoIsEverReadySoTheShopsOfferNone) {
+    session.SetVideos(HouseVideoScript::Finish);
+    session.videos()->settings.noAds = true;
+    ASSERT_TRUE(session.StartApp().ok());
+    session.Wait(5);
+    for (const char* placement : {"rewardedVideo", "rewardedVideoZone", "video"})
+        EXPECT_FALSE(engine.services.videoAds->IsReady(placement)) << placement;
+    AnimationManager::ShowPopup(engine, "GemsShop");
+    ASSERT_TRUE(session.Settle());
+    fern::Transform* video = AnimationManager::FindPopup(engine, "GemsShop")->transform()->Find("Image/Video");
+    EXPECT_FALSE(video->gameObject()->activeInHierarchy());
+}
+
 TEST_F(HouseVideos, APlayersVideoCountsDownOffersASkipAfterTwoSecondsAndACloseAtTheEnd) {
     session.SetVideos(HouseVideoScript::Player);
     ASSERT_TRUE(session.StartApp().ok());
