@@ -134,6 +134,18 @@ TEST_F(HouseVideos, AFailingOrMissingVideoShowsNothingAndHidesTheButton) {
     EXPECT_TRUE(videos().Shown().empty());
 }
 
+TEST_F(HouseVideos, AVideoThatEarnsNothingComesFromVideoElseFromTheDefaultPlacement) {
+    session.SetVideos(HouseVideoScript::None, {{"defaultZone", HouseVideoScript::Finish}});
+    ASSERT_TRUE(session.StartApp().ok());
+    session.Wait(1.5);
+    InitScript::Instance->ShowVideo();
+    ASSERT_TRUE(session.Settle());
+    session.videos()->settings.placements["video"] = HouseVideoScript::Finish;
+    InitScript::Instance->ShowVideo();
+    ASSERT_TRUE(session.Settle());
+    EXPECT_EQ(videos().Shown(), (std::map<std::string, int>{{"defaultZone", 1}, {"video", 1}}));
+}
+
 TEST_F(HouseVideos, WithAdsOffNoVideoIsEverReadySoTheShopsOfferNone) {
     session.SetVideos(HouseVideoScript::Finish);
     session.videos()->settings.noAds = true;
