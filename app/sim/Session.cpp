@@ -384,8 +384,6 @@ fern::Result<void> Session::PressBoost(BoostType type) {
 fern::Result<void> Session::Click(fern::Button* button) {
     const std::string path = PathOf(button->gameObject());
     if (!button->IsInteractable()) return fern::Error{"the button " + path + " cannot be pressed now"};
-    // Held by reference: the press may remove the button.
-    const fern::Ref<fern::Button> held(button);
     bool clicked = false;
     // Held from before the press: the press may remove the button (and a pointer to it then dangles).
     const fern::Ref<fern::Button> held(button);
