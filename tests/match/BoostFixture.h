@@ -48,8 +48,10 @@ protected:
         root = pattern;
         std::filesystem::create_directories(root / "Levels");
         engine.resources.roots.insert(engine.resources.roots.begin(), root);
-        // A returning player: the game starts on the map, not straight in level 1.
+        // A returning player: the game starts on the map, not straight in level 1; today's daily
+        // reward is taken, so the calendar stays closed.
         engine.prefs.SetInt(InitScript::GetLevelKey(1), 1);
+        engine.prefs.SetString(PrefKeys::kLastRewardTime, engine.clock.Now().ToStampText());
         ASSERT_TRUE(engine.resources.LoadScene("game").ok());
         lm = LevelManager::THIS;
         store = InitScript::Instance;

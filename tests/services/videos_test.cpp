@@ -36,7 +36,10 @@ protected:
     /// The map with one life short, the lives shop opened from the map's heart.
     void OpenLiveShop(HouseVideoScript script) {
         session.SetVideos(script);
-        session.WriteStore({{PrefKeys::kLifes, 4}, {PrefKeys::LevelStarsKey(1), 1}});
+        // Today's daily reward taken: the calendar stays closed.
+        session.WriteStore({{PrefKeys::kLifes, 4},
+                            {PrefKeys::LevelStarsKey(1), 1},
+                            {PrefKeys::kLastRewardTime, engine.clock.Now().ToStampText()}});
         ASSERT_TRUE(session.StartApp().ok());
         session.Wait(1.5);  // the videos become ready
         AnimationManager::ShowPopup(engine, "LiveShop");
