@@ -222,6 +222,9 @@ public:
     Color color;
     /// Pointer hits stop at this graphic (even when it is fully transparent).
     bool raycastTarget = true;
+    /// On a screen canvas, drawn and hit over the whole window rather than its rectangle: a popup's
+    /// shade must also darken the garden at the sides of a wide window. Images honour it.
+    bool coverWindow = false;
 
     /// The tint a Button or Toggle applies (white when none).
     Color tint() const { return tint_; }

@@ -78,7 +78,16 @@ void Image::Emit(const UiDrawContext& ctx, std::vector<DrawCommand>& out) const 
             }
         }
     }
-    if (!Place(ctx, r, c)) return;
+    if (coverWindow && !ctx.worldSpace) {
+        if (!(ctx.screenSize.x > 0 && ctx.screenSize.y > 0)) return;
+        c.center = ctx.screenSize * 0.5f;
+        c.size = ctx.screenSize;
+        if (ctx.objectName) c.object = *ctx.objectName;
+        c.sortingOrder = ctx.sortingOrder;
+        c.layerOrder = ctx.layerOrder;
+    } else if (!Place(ctx, r, c)) {
+        return;
+    }
     c.kind = sprite ? DrawCommand::Kind::Sprite : DrawCommand::Kind::Quad;
     c.sprite = sprite;
     c.color = final;
@@ -95,6 +104,7 @@ void Image::Register(TypeRegistry& types) {
         .Field("sprite", &Image::sprite)
         .Field("color", &Image::color)
         .Field("raycastTarget", &Image::raycastTarget)
+        .Field("coverWindow", &Image::coverWindow)
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("imageType", &Image::type)
         .Field("fillMethod", &Image::fillMethod)

@@ -12,6 +12,7 @@ UiSystem::Hit UiSystem::HitTest(Vector2 screen) const {
         for (auto it = layout.drawn.rbegin(); it != layout.drawn.rend(); ++it) {
             const Node& n = layout.nodes[static_cast<std::size_t>(it->node)];
             if (!n.raycast || !it->graphic->raycastTarget) continue;
+            if (it->graphic->coverWindow) return {n.object, layout.canvas};
             const Rect& r = n.placement.rect;
             if (!(r.width > 0 && r.height > 0)) continue;
             const auto local = uidetail::ToLocal(n.placement.world, screen);

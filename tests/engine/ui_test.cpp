@@ -355,6 +355,42 @@ TEST_F(UiDrawing, ImageFillFieldsReachTheCommand) {
     EXPECT_EQ(CommandsOf("Meter")[0].sprite, &square);
 }
 
+TEST_F(UiDrawing, AWindowCoveringImageSpansTheWholeWindowAndTakesThePointerThere) {
+    // A wide window's game area is a centred column; a tall one's is the whole window.
+    const int shapes[][2] = {{960, 540}, {540, 960}};
+    for (const auto& shape : shapes) {
+        const std::string what = std::to_string(shape[0]) + "x" + std::to_string(shape[1]);
+        Runner local;
+        Engine& e = local.engine;
+        e.graphics.screen = {shape[0], shape[1]};
+        e.graphics.layout.widestAspect = 0.75f;
+        Canvas* canvas = e.CreateObject("Canvas")->AddComponent<Canvas>();
+        GameObject* shade = e.CreateObject("Shade", canvas->transform());
+        auto* r = shade->AddComponent<RectTransform>();
+        r->anchorMin = {0, 0};
+        r->anchorMax = {1, 1};
+        r->sizeDelta = {0, 0};
+        shade->AddComponent<Image>()->coverWindow = true;
+        GameObject* panel = e.CreateObject("Panel", canvas->transform());
+        panel->AddComponent<RectTransform>()->sizeDelta = {200, 100};
+        panel->AddComponent<Image>();
+        local.Frames(1);
+
+        const auto frame = e.graphics.BuildFrame();
+        ASSERT_EQ(frame.size(), 2u) << what;
+        const float w = static_cast<float>(shape[0]), h = static_cast<float>(shape[1]);
+        EXPECT_EQ(frame[0].object, "Shade") << what;
+        EXPECT_NEAR(frame[0].center.x, w / 2, 1e-3) << what;
+        EXPECT_NEAR(frame[0].center.y, h / 2, 1e-3) << what;
+        EXPECT_NEAR(frame[0].size.x, w, 1e-3) << what;
+        EXPECT_NEAR(frame[0].size.y, h, 1e-3) << what;
+        EXPECT_NEAR(frame[1].size.x, 200 * canvas->scaleFactor, 1e-3) << what << ": other images keep their rectangle";
+        UiSystem& ui = e.Module<UiSystem>();
+        EXPECT_EQ(ui.Raycast({2, h / 2}), shade) << what << ": the window's edge";
+        EXPECT_EQ(ui.Raycast({w / 2, h / 2}), panel) << what << ": what lies above the shade still comes first";
+    }
+}
+
 TEST_F(UiDrawing, PreserveAspectFitsTheSpriteInsideItsRect) {
     Canvas* canvas = MakeCanvas("Canvas");
     Image* img = Panel(canvas, "Logo", {0, 0}, {100, 100});

@@ -13,6 +13,7 @@
 #include "game/board/LevelManager.h"
 #include "game/progress/PrefKeys.h"
 #include "game/ui/menus/AnimationManager.h"
+#include "tests/e2e/E2eSupport.h"
 
 using namespace fizz;
 
@@ -145,6 +146,44 @@ TEST_P(PopupLayout, TheLevelsBannerAndTheMapsButtonsAreInsideTheWindow) {
     ExpectLaidOut(gameOver);
     Shoot("MenuGameOver");
 }
+
+// A popup's shade darkens the whole window: in a wide window the garden on both sides of the
+// portrait column too, not just the column.
+class PopupShade : public PopupLayout {};
+
+TEST_P(PopupShade, EveryPopupsShadeDarkensTheWholeWindow) {
+    const Shape s = GetParam();
+    // The window's edges and corners: outside the portrait column in a wide window, and beside
+    // every popup's panel in a portrait one.
+    const int probes[][2] = {{2, s.height / 2}, {s.width - 3, s.height / 2}, {2, 2}, {s.width - 3, s.height - 3}};
+    const auto luma = [](fern::e2e::Rgb c) { return c.r * 3 + c.g * 6 + c.b; };
+    Frames(5);
+    Shoot("Unshaded");
+    const fern::e2e::Picture before(ShotDir() / (Name("Unshaded") + ".png"));
+    ASSERT_TRUE(before.ok());
+    fern::GameObject* canvas = engine.Find("CanvasGlobal");
+    ASSERT_NE(canvas, nullptr);
+    for (fern::Transform* t : canvas->transform()->children()) {
+        fern::GameObject* popup = t->gameObject();
+        SCOPED_TRACE(popup->name);
+        popup->SetActive(true);
+        Frames(40);
+        Shoot("Shaded_" + popup->name);
+        const fern::e2e::Picture after(ShotDir() / (Name("Shaded_" + popup->name) + ".png"));
+        ASSERT_TRUE(after.ok());
+        for (const auto& p : probes) {
+            const int was = luma(before.At(p[0], p[1])), now = luma(after.At(p[0], p[1]));
+            EXPECT_LT(now * 10, was * 6) << "pixel (" << p[0] << ", " << p[1] << ") stays bright: " << now
+                                         << " of " << was;
+        }
+        popup->SetActive(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndTall, PopupShade, ::testing::Values(Shape{960, 540}, Shape{540, 960}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(PhoneShapes, PopupLayout, ::testing::Values(Shape{540, 960}, Shape{1080, 1920}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
