@@ -165,7 +165,7 @@ int GoalLeft(const LevelManager& lm) {
         case Target::CAGES:
             return std::max(0, lm.TargetCages);
         case Target::BOMBS:
-            return std::max(0, lm.TargetBombs);
+            return std::max(0, lm.bombsCollect - lm.TargetBombs);  // TargetBombs counts the defused
         case Target::COLLECT:
         case Target::ITEMS: {
             int left = 0;

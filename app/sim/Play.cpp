@@ -20,8 +20,10 @@ namespace fizz::sim {
 
 namespace {
 
-// A play that has not ended after this many chains is taken for a game that stopped answering.
-constexpr std::size_t kMostChains = 1000;
+// A play that has not ended after this many moves, or that waits this many frames in a row for
+// a chain, is taken for a game that stopped answering.
+constexpr int kMostChains = 1000;
+constexpr int kMostWaits = 3000;
 
 std::uint64_t Mix(std::uint64_t x) {
     x += 0x9e3779b97f4a7c15ull;
@@ -224,17 +226,25 @@ fern::Result<nlohmann::ordered_json> PlayOnce(const std::string& levelText, cons
     std::mt19937 rng(static_cast<std::uint32_t>(Mix(seed ^ 0xb07)));
     nlohmann::ordered_json chains = nlohmann::ordered_json::array();
     bool stuck = false;
+    int waits = 0;
     // The same frames as a replay of the chains: wait for the board, draw, and so on.
     for (;;) {
         if (!session.WaitForChain()) return fern::Error{play + ": the board never took chain " + std::to_string(chains.size())};
         if (session.LevelEnded()) break;
         if (const auto faults = BoardInvariants::Check(lm, true); !faults.empty())
             return fern::Error{play + ": after chain " + std::to_string(chains.size()) + ": " + faults.front()};
-        const std::vector<Cell> chain = chains.size() < kMostChains ? bot->Choose(session, rng) : std::vector<Cell>{};
+        const std::vector<Cell> chain = lm.moveID < kMostChains ? bot->Choose(session, rng) : std::vector<Cell>{};
         if (chain.empty()) {
-            stuck = true;
-            break;
+            // An empty chain is a frame's wait, in the replay too: the game reshuffles a board
+            // that offers no chain once its hint search has found none.
+            if (++waits > kMostWaits) {
+                stuck = true;
+                break;
+            }
+            chains.push_back(nlohmann::ordered_json::array());
+            continue;
         }
+        waits = 0;
         nlohmann::ordered_json cells = nlohmann::ordered_json::array();
         for (const auto& [c, r] : chain)
             cells.push_back({c, r});

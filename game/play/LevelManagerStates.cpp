@@ -164,6 +164,11 @@ void LevelManager::PrepareGame() {
     moveID = 0;
     reshufflesInARow = 0;
     selectedColor = -1;
+    // A chain still held when the last level ended (its time ran out under the finger) must not
+    // hold up the first chain of this one.
+    destroyAnyway.clear();
+    gatheredTypes.clear();
+    offset = 0;
     highlightedItems.clear();
     if (ProgressBarScript* bar = ProgressBarScript::Instance) bar->ResetBar();
 

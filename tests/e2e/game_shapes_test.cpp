@@ -1,14 +1,17 @@
 // The game itself through the real SDL2 backend, offscreen, in windows of several shapes. Every
-// level is drawn at 540x960, then in the same window resized to 960x540 and 1080x1920; the
+// board footprint of the level set is drawn at 540x960, then in the same window resized to 960x540 and 1080x1920; the
 // pictures stay in the tests' output folder (test-tmp/shapes) to be looked at, and are checked:
 // the board's frame lies between the HUD and the boost strip, a wide window shows the garden on
 // both sides, and a window resized to twice the size shows the same picture twice as large.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/sdl/Sdl.h"
@@ -134,9 +137,41 @@ void ExpectFramedBetweenHudAndStrip(const Window& w, const Picture& pic, const s
     }
 }
 
+// "SIZE w/h" and, row by row, which cells exist: what the board's frame is drawn from.
+std::string Footprint(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        if (line.rfind("SIZE ", 0) == 0) out += line + "|";
+        if (line.size() < 2 || !std::isdigit(static_cast<unsigned char>(line[0])) ||
+            !std::isdigit(static_cast<unsigned char>(line[1])))
+            continue;
+        std::istringstream cells(line);
+        for (std::string code; cells >> code;)
+            out += code[0] == '0' ? '0' : '1';
+        out += '/';
+    }
+    return out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build, several times slower, draws the first footprints only.
+constexpr std::size_t kMostFootprints = 12;
+#else
+constexpr std::size_t kMostFootprints = 1000;
+#endif
+
+// One level of each footprint: a level with the cells of one before it is framed as that one is.
 std::vector<int> Levels() {
     Engine engine;
-    return fizz::LevelNumbers(engine.resources);
+    std::vector<int> out;
+    std::set<std::string> seen;
+    for (int level : fizz::LevelNumbers(engine.resources)) {
+        auto text = engine.resources.LoadText("Levels/" + std::to_string(level));
+        if (!text.ok() || seen.insert(Footprint(*text)).second) out.push_back(level);
+        if (out.size() == kMostFootprints) break;
+    }
+    return out;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The board checker after every move of 500 random legal chains on each shipped level, drawn
-// through the game's own pointer input.
+// through the game's own pointer input. The sanitizer build, several times slower, plays a fixed
+// sample that meets every kind of cell, goal and limit, so its time does not grow with the level set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -18,11 +21,28 @@ using namespace fizz;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Plain, blocks, items, ingredients, a timed score level, cages, bombs, a timed cages level, a
+// three-star score level; then double blocks, blocks under cages, a bombs level with holes, solid
+// and growing blocks, ingredients beside growing blocks, bombs among cages.
+constexpr int kSanitizerSample[] = {1, 3, 4, 5, 6, 7, 8, 10, 11, 22, 27, 40, 45, 58, 59};
+
 std::vector<std::filesystem::path> ShippedLevels() {
     std::vector<std::filesystem::path> out;
     for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(FIZZ_ASSET_DIR) / "Levels"))
-        if (entry.path().extension() == ".txt") out.push_back(entry.path());
+         std::filesystem::directory_iterator(std::filesystem::path(FIZZ_ASSET_DIR) / "Levels")) {
+        if (entry.path().extension() != ".txt") continue;
+        const int number = std::atoi(entry.path().stem().string().c_str());
+        if (kSanitized && std::find(std::begin(kSanitizerSample), std::end(kSanitizerSample), number) ==
+                              std::end(kSanitizerSample))
+            continue;
+        out.push_back(entry.path());
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -97,11 +117,16 @@ TEST_P(LongRun, BoardStaysSoundThroughFiveHundredChains) {
         }
         const int before = lm.moveID;
         session.DrawChain(chain);
+        if (lm.moveID == before && session.LevelEnded()) {
+            restart();  // the time ran out while the chain was drawn
+            continue;
+        }
         if (lm.moveID == before) {
             // The hint finder knows a fixed set of shapes: a board it finds none on is
             // reshuffled, also while a chain is being drawn.
             ASSERT_EQ(lm.gameStatus(), GameState::RegenLevel)
-                << "move " << moves << ": the chain " << Describe(lm, chain) << " was not taken";
+                << "move " << moves << ": the chain " << Describe(lm, chain) << " was not taken (limit " << lm.Limit
+                << ", " << movesThisStart << " moves since the start)";
             continue;
         }
         ASSERT_EQ(lm.moveID, before + 1);

@@ -10,6 +10,7 @@
 #include "app/sim/Bot.h"
 #include "app/sim/Session.h"
 #include "game/board/LevelManager.h"
+#include "game/match/Item.h"
 
 namespace fizz::sim {
 
@@ -20,23 +21,30 @@ struct Outcome {
     int won = 0;
     int alive = 0;  // not lost
     int goalLeft = 0;
+    int bombTime = 0;  // the lowest count of a timed bomb on the board, up to 3
     int score = 0;
 };
 
 bool operator<(const Outcome& a, const Outcome& b) {
-    return std::tuple(a.won, a.alive, -a.goalLeft, a.score) < std::tuple(b.won, b.alive, -b.goalLeft, b.score);
+    return std::tuple(a.won, a.alive, -a.goalLeft, a.bombTime, a.score) <
+           std::tuple(b.won, b.alive, -b.goalLeft, b.bombTime, b.score);
 }
 
 Outcome Resolve(Session& session, const std::vector<Cell>& chain) {
     session.DrawChain(chain);
     Outcome out;
     if (!session.WaitForChain()) return out;
+    // A defused bomb counts once its picture has reached the goal counter.
+    if (session.lm().target == Target::BOMBS && !session.WaitForRest()) return out;
     const LevelManager& lm = session.lm();
     const GameState state = lm.gameStatus();
     out.won = state == GameState::PreWinAnimations || state == GameState::Win;
     out.alive = out.won || !session.LevelEnded();
     out.goalLeft = GoalLeft(lm);
     out.score = lm.Score;
+    out.bombTime = 3;
+    for (const Item* piece : lm.GetItems())
+        if (piece->CurrentType == ItemsTypes::BOMB) out.bombTime = std::min(out.bombTime, piece->bombTimer);
     return out;
 }
 

@@ -75,8 +75,15 @@ TEST_F(MapScrollTest, TheViewStaysInsideTheMapAtBothEnds) {
     EXPECT_NEAR(CameraY(), b.y + half, 1e-3f);
     // Level 1 then sits clear of the bottom band of buttons.
     EXPECT_GT(Screen(Level(1)->transform()->position()).y, 150);
-    for (int i = 0; i < 60; ++i)
-        Drag({270, 950}, {270, 10}, 1);
+    // However long the map: drags until the view stops at the top.
+    for (float before = CameraY() - 1; CameraY() != before;) {
+        before = CameraY();
+        for (int i = 0; i < 20; ++i) {
+            Drag({270, 950}, {270, 10}, 1);
+            runner.PointerUp({270, 10});
+            runner.Frames(1);
+        }
+    }
     runner.PointerUp({270, 10});
     runner.Seconds(1);
     EXPECT_NEAR(CameraY(), b.y + b.height - half, 1e-3f);
