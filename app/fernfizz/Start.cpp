@@ -9,6 +9,7 @@
 #include "game/GameTypes.h"
 #include "game/board/DevelopmentLevel.h"
 #include "game/board/LevelManager.h"
+#include "game/progress/StoreNotice.h"
 #include "game/resolve/StartingPieces.h"
 #include "game/services/Advertising.h"
 #include "game/services/DesktopServices.h"
@@ -20,13 +21,19 @@ void RegisterTypes(fern::Engine& engine) {
     ShowcaseTouch::Register(engine.types);
 }
 
-void OpenPrefs(fern::Engine& engine, const Options& options) {
+std::string OpenPrefs(fern::Engine& engine, const Options& options) {
     const std::filesystem::path dir =
         options.dataDir.empty() ? fern::PlayerPrefs::DefaultDataDir() : options.dataDir;
     auto opened = engine.prefs.Open(dir, &engine.log);
+    std::string notice = engine.prefs.Notice();
     if (!opened.ok()) {
-        std::fprintf(stderr, "fernfizz: %s; progress will not be saved\n", opened.error().message.c_str());
+        std::fprintf(stderr, "fernfizz: %s; progress will not be saved\n",
+                     fern::Escaped(opened.error().message).c_str());
         engine.prefs.OpenInMemory();
+        notice = "Progress cannot be saved: the game's data folder cannot be used.";
+    } else if (!notice.empty()) {
+        std::fprintf(stderr, "fernfizz: %s (data folder '%s')\n", notice.c_str(),
+                     fern::Escaped(dir.native()).c_str());
     }
     // Analytics go to the same data folder as the store.
     fern::HouseVideoSettings videos = fizz::GameHouseVideo();
@@ -36,6 +43,11 @@ void OpenPrefs(fern::Engine& engine, const Options& options) {
     if (settings.empty())
         if (const char* env = std::getenv("FERNFIZZ_SETTINGS_URL")) settings = env;
     fizz::Advertising::settingsAddress = settings;
+    return notice;
+}
+
+void ShowStoreNotice(fern::Engine& engine, const std::string& notice) {
+    if (!notice.empty()) fizz::StoreNotice::Show(engine, notice);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // Depends on: engine/engine, game/GameTypes.h, app/fernfizz/Options.h.
 #pragma once
 
+#include <string>
+
 #include "app/fernfizz/Options.h"
 #include "engine/engine/Engine.h"
 
@@ -15,11 +17,16 @@ void RegisterTypes(fern::Engine& engine);
 
 /// Opens engine.prefs in options.dataDir (or the player's data folder). A folder that cannot be
 /// used is reported and the store is kept in memory: the game runs, progress is not saved.
-void OpenPrefs(fern::Engine& engine, const Options& options);
+/// Returns what the player must be told about the store (one line has gone to standard
+/// error), or an empty text.
+std::string OpenPrefs(fern::Engine& engine, const Options& options);
 
 /// Loads the first scene: the start scene (the game as a player starts it), the showcase, or
 /// with options.level the game with that level's pre-play popup. options.pieces go on the
 /// first board built.
 fern::Result<void> StartGame(fern::Engine& engine, const Options& options);
+
+/// Shows OpenPrefs' notice in the game window, when there is one.
+void ShowStoreNotice(fern::Engine& engine, const std::string& notice);
 
 }  // namespace fizz::app

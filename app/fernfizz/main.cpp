@@ -177,7 +177,7 @@ int Run(const Options& o, Clock::time_point start) {
         }
     }
     if (o.verbose) engine.log.Info("seed " + std::to_string(seed));
-    fizz::app::OpenPrefs(engine, o);
+    const std::string storeNotice = fizz::app::OpenPrefs(engine, o);
     auto platform = fern::SdlPlatform::Open(engine, PlatformOptions(o));
     if (!platform.ok()) {
         if (PlatformOptions(o).requireDisplay && platform.error().message.starts_with("no display"))
@@ -202,9 +202,10 @@ int Run(const Options& o, Clock::time_point start) {
     fizz::app::RegisterTypes(engine);
     auto started = fizz::app::StartGame(engine, o);
     if (!started.ok()) {
-        std::fprintf(stderr, "fernfizz: %s\n", started.error().message.c_str());
+        std::fprintf(stderr, "fernfizz: %s\n", fern::Escaped(started.error().message).c_str());
         return 1;
     }
+    fizz::app::ShowStoreNotice(engine, storeNotice);
     const auto loaded = Clock::now();
     return screenshot ? RunScreenshot(engine, **platform, o, start, opened, loaded)
                       : RunWindow(engine, **platform, o, start, opened, loaded);

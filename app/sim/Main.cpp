@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     if (scenario.empty()) return Usage();
     const fizz::sim::ReplayOutcome out = fizz::sim::ReplayFile(scenario, dataDir);
     if (out.exitCode != 0) {
-        std::fprintf(stderr, "fernfizz-sim: %s\n", out.error.c_str());
+        std::fprintf(stderr, "fernfizz-sim: %s\n", fern::Escaped(out.error).c_str());
         return out.exitCode;
     }
     std::fputs(out.output.c_str(), stdout);

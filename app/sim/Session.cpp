@@ -32,12 +32,6 @@ namespace {
 // Game seconds per frame: exactly one fixed step each, as fast as the machine allows.
 constexpr double kFrame = 0.02;
 
-std::filesystem::path MakePrivateFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fernfizz-sim-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return {};
-    return pattern;
-}
-
 bool FlowerInFlight(const LevelManager& lm) {
     for (const auto& ref : lm.flowersPool) {
         const fern::GameObject* flower = ref.get();
@@ -92,15 +86,10 @@ Session::Session(std::uint64_t seed, const std::filesystem::path& dataDir)
     if (dataDir.empty() || !e.prefs.Open(dataDir, &e.log).ok()) e.prefs.OpenInMemory();
     RegisterGameTypes(e.types);
     Advertising::settingsAddress.clear();
-    levelRoot_ = MakePrivateFolder();
-    if (!levelRoot_.empty()) e.resources.roots.insert(e.resources.roots.begin(), levelRoot_);
 }
 
 Session::~Session() {
     if (piecesToken_) LevelManager::OnLevelLoaded.Disconnect(piecesToken_);
-    if (levelRoot_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(levelRoot_, ec);
 }
 
 LevelManager& Session::lm() const {
@@ -129,10 +118,8 @@ void Session::WriteStore(const std::vector<std::pair<std::string, nlohmann::json
 }
 
 fern::Result<void> Session::ProvideLevel(const std::string& levelText, int levelNumber) {
-    if (levelRoot_.empty()) return fern::Error{"cannot make a private folder for the level"};
-    std::filesystem::create_directories(levelRoot_ / "Levels");
-    std::ofstream(levelRoot_ / "Levels" / (std::to_string(levelNumber) + ".txt"), std::ios::binary)
-        << levelText;
+    // Held in memory, so a run that is killed leaves nothing behind.
+    engine().resources.texts["Levels/" + std::to_string(levelNumber)] = levelText;
     return fern::Ok();
 }
 

@@ -132,7 +132,6 @@ private:
     fern::Result<void> Click(fern::Button* button);
     void DescribeGame(nlohmann::ordered_json& j) const;
     fern::Runner runner_;
-    std::filesystem::path levelRoot_;  // a private asset folder holding the level's text
     bool sceneLoaded_ = false;
     fern::SignalToken piecesToken_ = 0;
     std::optional<std::string> piecesError_;

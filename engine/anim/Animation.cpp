@@ -277,7 +277,7 @@ Result<const AnimatorController*> AnimationSystem::LoadController(std::string_vi
     if (auto it = controllers_.find(path); it != controllers_.end()) return it->second.get();
     auto json = engine_.resources.LoadJson(path);
     if (!json.ok()) return json.error();
-    LoadContext ctx(engine_, engine_.resources.Locate(path, {".json"}).string());
+    LoadContext ctx(engine_, engine_.resources.JsonSource(path));
     auto parsed = AnimatorController::Parse(**json, ctx);
     if (!parsed.ok()) return parsed.error();
     auto owned = std::make_unique<AnimatorController>(std::move(parsed.value()));

@@ -26,6 +26,12 @@ std::string Escaped(std::string_view text) {
 }
 
 void Log::Write(LogLevel level, std::string text) {
+    // Lines often quote outside input (file names, file contents): each stays one visible line.
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            text = Escaped(text);
+            break;
+        }
     if (echo) {
         const char* tag = level == LogLevel::Error     ? "error: "
                           : level == LogLevel::Warning ? "warning: "

@@ -110,7 +110,8 @@ public:
         std::string text;
     };
 
-    /// Appends a line. Phase: any; main thread only.
+    /// Appends a line; control characters in it are escaped (Escaped). Phase: any; main thread
+    /// only.
     void Write(LogLevel level, std::string text);
     /// Shorthands for Write.
     void Info(std::string text) { Write(LogLevel::Info, std::move(text)); }

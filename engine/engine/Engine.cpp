@@ -290,7 +290,8 @@ GameObject* Engine::CloneTree(const GameObject& src, Transform* parent,
         }
         copy->classInfo_ = c->classInfo_;
         Component* raw = copy.get();
-        AttachComponent(*go, std::move(copy), typeid(*c));
+        const Component& original = *c;
+        AttachComponent(*go, std::move(copy), typeid(original));
         map.push_back({c.get(), raw});
     }
     for (const Transform* t : src.transform_.children_)

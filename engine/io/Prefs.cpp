@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +29,7 @@ constexpr int kFormat = 1;
 
 std::string Quote(const fs::path& path) {
     std::string quoted(1, '\'');
-    quoted += path.native();
+    quoted += Escaped(path.native());
     quoted += '\'';
     return quoted;
 }
@@ -48,27 +50,58 @@ struct FileRead {
     std::string why;
 };
 
+// What keeps a file from being read as a store, or empty when it may be read.
+std::string RefusedFile(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (static_cast<std::uintmax_t>(st.st_size) > PlayerPrefs::kMaxFileBytes)
+        return "it is larger than " + std::to_string(PlayerPrefs::kMaxFileBytes >> 20) + " MB";
+    return {};
+}
+
+// Reads a store file. A FIFO would block the start for good and a device (a link to
+// /dev/zero) may never end: only a regular file within the size cap is opened, without
+// blocking, and checked again once open in case it was swapped meanwhile.
 FileRead ReadWholeFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {FileRead::Status::Absent, {}, {}};
+        return {FileRead::Status::Failed, {}, SystemError(errno)};
+    }
+    if (std::string why = RefusedFile(st); !why.empty()) return {FileRead::Status::Failed, {}, why};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return {FileRead::Status::Absent, {}, {}};
         return {FileRead::Status::Failed, {}, SystemError(errno)};
     }
+    const auto failed = [fd](std::string why) {
+        ::close(fd);
+        return FileRead{FileRead::Status::Failed, {}, std::move(why)};
+    };
+    if (::fstat(fd, &st) != 0) return failed(SystemError(errno));
+    if (std::string why = RefusedFile(st); !why.empty()) return failed(why);
     std::string bytes;
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            return {FileRead::Status::Failed, {}, SystemError(code)};
-        }
+        if (n < 0) return failed(SystemError(errno));
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > PlayerPrefs::kMaxFileBytes)
+            return failed("it is larger than " + std::to_string(PlayerPrefs::kMaxFileBytes >> 20) + " MB");
     }
     ::close(fd);
     return {FileRead::Status::Read, std::move(bytes), {}};
+}
+
+// True when files can be made in the folder: the store could not be saved otherwise.
+bool FolderWritable(const fs::path& dir) {
+    const fs::path probe = dir / "prefs.json.probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 // Writes and fsyncs `bytes` into `path`; on failure the partial file is removed.
@@ -212,6 +245,7 @@ std::string FileStamp(DateTime utc) {
 }  // namespace
 
 void PlayerPrefs::Reset() {
+    notice_.clear();
     values_.clear();
     lastGood_.clear();
     dirty_ = false;
@@ -239,6 +273,10 @@ Result<void> PlayerPrefs::Open(const fs::path& dataDir, Log* log) {
     log_ = log;
     opened_ = true;
 
+    if (!FolderWritable(dir_)) {
+        notice_ = "Progress cannot be saved: the game's data folder cannot be written.";
+        if (log_) log_->Error("prefs: the data folder " + Quote(dir_) + " cannot be written; progress will not be saved");
+    }
     const LoadOutcome main = Load(mainPath_);
     if (main == LoadOutcome::Loaded) return Ok();
     const fs::path backupPath = WithSuffix(mainPath_, ".bak");
@@ -248,11 +286,16 @@ Result<void> PlayerPrefs::Open(const fs::path& dataDir, Log* log) {
             log_->Warning("prefs: " + Quote(mainPath_) +
                           (main == LoadOutcome::Absent ? " is missing" : " was bad") + "; using the backup " +
                           Quote(backupPath));
+        if (notice_.empty())
+            notice_ = main == LoadOutcome::Absent ? "Saved progress was missing: the last good copy is used."
+                                                  : "Saved progress was damaged: the last good copy is used.";
         dirty_ = true;  // the next Save puts a good main file back
         return Ok();
     }
-    if ((main == LoadOutcome::Unreadable || backup == LoadOutcome::Unreadable) && log_)
-        log_->Error("prefs: no readable store in " + Quote(dir_) + "; starting with an empty store");
+    if (main == LoadOutcome::Unreadable || backup == LoadOutcome::Unreadable) {
+        if (log_) log_->Error("prefs: no readable store in " + Quote(dir_) + "; starting with an empty store");
+        if (notice_.empty()) notice_ = "Saved progress could not be read: the game starts afresh.";
+    }
     return Ok();
 }
 
@@ -283,9 +326,9 @@ void PlayerPrefs::KeepAside(const fs::path& path, const std::string& why) {
     if (moved.ok()) (void)SyncFolder(dir_);  // best effort: a lost rename only repeats this next time
     if (!log_) return;
     if (moved.ok()) {
-        log_->Error("prefs: cannot read " + Quote(path) + " (" + why + "); kept it as " + Quote(aside));
+        log_->Error("prefs: cannot read " + Quote(path) + " (" + Escaped(why) + "); kept it as " + Quote(aside));
     } else {
-        log_->Error("prefs: cannot read " + Quote(path) + " (" + why + "); " + moved.error().message);
+        log_->Error("prefs: cannot read " + Quote(path) + " (" + Escaped(why) + "); " + moved.error().message);
     }
 }
 

@@ -21,19 +21,27 @@ namespace fern {
 /// One per Engine object. File layout in the data folder: prefs.json (the store), prefs.json.bak
 /// (the previous good store), prefs.json.tmp and prefs.json.bak.tmp (only during Save), and
 /// prefs.json.corrupt-<UTC time> / prefs.json.bak.corrupt-<UTC time> (unreadable stores kept aside).
-/// Main thread only.
+/// Only regular files of at most kMaxFileBytes are read, without ever blocking: anything else
+/// (a FIFO, a device, a huge file) counts as unreadable. Main thread only.
 class PlayerPrefs {
 public:
     /// The steps of Save in order, as passed to faultHook.
     static constexpr std::array<std::string_view, 4> kSaveSteps = {"write-temp", "backup", "rename",
                                                                    "sync-folder"};
+    /// The largest store file that is read; a larger one is kept aside unread.
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
 
     /// Loads the store from `dataDir`/prefs.json, creating the folder when missing; any values held
     /// before are dropped. An unreadable store is renamed aside, logged with its file name, and the
     /// backup is loaded instead; with no readable copy the store starts empty. Only a folder that
     /// cannot be created or used is an Error; the store is then left closed (OpenInMemory runs
-    /// without a file). `log` may be null; it must outlive this store.
+    /// without a file). `log` may be null; it must outlive this store. Notice() says afterwards
+    /// what the player should be told.
     Result<void> Open(const std::filesystem::path& dataDir, Log* log);
+    /// One short sentence for the player about the last Open, empty when all is well: the store
+    /// was damaged and its backup used, no readable copy was left, or the data folder cannot be
+    /// written. The log has the details (file names, reasons).
+    const std::string& Notice() const { return notice_; }
     /// An empty store with no file: Save succeeds and writes nothing. Drops any values held.
     void OpenInMemory();
 
@@ -86,6 +94,7 @@ private:
     std::filesystem::path dir_;
     std::filesystem::path mainPath_;
     Log* log_ = nullptr;
+    std::string notice_;
     bool opened_ = false;
     bool dirty_ = false;
     // The bytes of the last store read or written as good: what Save keeps as the backup.

@@ -169,7 +169,13 @@ std::filesystem::path Resources::Locate(std::string_view path,
     return {};
 }
 
+std::string Resources::JsonSource(std::string_view path) const {
+    if (texts.contains(path)) return std::string(path) + " (in memory)";
+    return Locate(path, {".json"}).string();
+}
+
 Result<std::string> Resources::LoadText(std::string_view path) const {
+    if (auto it = texts.find(path); it != texts.end()) return it->second;
     const auto file = Locate(path, {".txt", ""});
     if (file.empty()) return Error{"no resource '" + std::string(path) + "'"};
     auto text = ReadFile(file);
@@ -179,12 +185,17 @@ Result<std::string> Resources::LoadText(std::string_view path) const {
 
 Result<const Json*> Resources::LoadJson(std::string_view path) {
     if (auto it = json_.find(path); it != json_.end()) return it->second.get();
-    const auto file = Locate(path, {".json"});
-    if (file.empty()) return Error{"no resource '" + std::string(path) + "'"};
-    auto text = ReadFile(file);
-    if (!text) return Error{file.string() + ": cannot be read"};
+    std::optional<std::string> text;
+    std::string file = JsonSource(path);
+    if (auto it = texts.find(path); it != texts.end()) {
+        text = it->second;
+    } else {
+        if (file.empty()) return Error{"no resource '" + std::string(path) + "'"};
+        text = ReadFile(file);
+        if (!text) return Error{file + ": cannot be read"};
+    }
     Json j = Json::parse(*text, nullptr, false, true);
-    if (j.is_discarded()) return Error{file.string() + ": not valid JSON"};
+    if (j.is_discarded()) return Error{file + ": not valid JSON"};
     auto owned = std::make_unique<Json>(std::move(j));
     const Json* raw = owned.get();
     json_.emplace(std::string(path), std::move(owned));
@@ -235,7 +246,7 @@ Result<const PrefabAsset*> Resources::LoadPrefab(std::string_view path) {
     if (!json.ok()) return json.error();
     auto asset = std::make_unique<PrefabAsset>();
     asset->path = std::string(path);
-    asset->file = Locate(path, {".json"}).string();
+    asset->file = JsonSource(path);
     asset->tree = **json;
     const PrefabAsset* raw = asset.get();
     prefabs_.emplace(std::string(path), std::move(asset));
@@ -604,7 +615,7 @@ Result<int> Resources::LoadScene(std::string_view name, bool additive) {
     auto json = LoadJson(path);
     if (!json.ok()) return json.error();
     const Json& doc = **json;
-    const std::string file = Locate(path, {".json"}).string();
+    const std::string file = JsonSource(path);
     if (!doc.is_object() || !doc.contains("roots") || !doc["roots"].is_array())
         return Error{file + ": a scene needs a \"roots\" list"};
     if (!additive)

@@ -51,6 +51,10 @@ public:
     ~Resources();
     /// Asset folders searched in order (the source assets, then generated ones).
     std::vector<std::filesystem::path> roots;
+    /// Texts held in memory by resource path ("Levels/1000" -> a level's text), found before
+    /// any folder by LoadText and LoadJson: a playtester's level, a fuzzed file. Set them
+    /// before the first load of their path (parsed JSON is cached).
+    std::map<std::string, std::string, std::less<>> texts;
 
     /// The text of a resource ("Levels/57" -> Levels/57.txt). Error names the path.
     Result<std::string> LoadText(std::string_view path) const;
@@ -64,6 +68,8 @@ public:
     Result<const PrefabAsset*> LoadPrefab(std::string_view path);
     /// Full path of an existing resource file with one of the extensions, or empty.
     std::filesystem::path Locate(std::string_view path, std::initializer_list<const char*> extensions) const;
+    /// What messages call a JSON resource: its file, or "<path> (in memory)".
+    std::string JsonSource(std::string_view path) const;
 
     /// Builds an object tree from a prefab under `parent` and runs its lifecycle.
     /// A failure (unknown class or field, bad value) names the file and object; nothing of a

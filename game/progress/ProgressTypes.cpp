@@ -7,6 +7,7 @@
 #include "game/progress/map/MapLevel.h"
 #include "game/progress/map/Path.h"
 #include "game/progress/map/WaypointsMover.h"
+#include "game/progress/StoreNotice.h"
 
 namespace fizz {
 
@@ -19,6 +20,7 @@ void RegisterProgressTypes(fern::TypeRegistry& types) {
     MapCamera::Register(types);
     Path::Register(types);
     WaypointsMover::Register(types);
+    StoreNotice::Register(types);
 }
 
 }  // namespace fizz

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -375,6 +377,105 @@ TEST_F(PrefsTest, SaveWritesNothingWhenNothingChanged) {
     prefs.SetFloat("Gems", -0.0f);  // equal as numbers, but a different value to keep
     ASSERT_TRUE(prefs.Save().ok());
     EXPECT_EQ(steps, 12);
+}
+
+TEST_F(PrefsTest, AStoreThatIsNoPlainFileIsKeptAsideUnreadAndTheBackupUsed) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* why;
+        fs::file_type keptAs;
+    };
+    const Case cases[] = {
+        // A FIFO would block the start for good, /dev/zero never ends, a sparse file of 3 GB would
+        // take seconds and all the memory: none of them is opened for reading.
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file",
+         fs::file_type::fifo},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file",
+         fs::file_type::symlink},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file",
+         fs::file_type::directory},
+        {"3 GB",
+         [](const fs::path& p) {
+             WriteBytes(p, "{");
+             fs::resize_file(p, std::uintmax_t{3} << 30);
+         },
+         "larger than 16 MB", fs::file_type::regular},
+        {"just over the cap",
+         [](const fs::path& p) { WriteBytes(p, std::string(PlayerPrefs::kMaxFileBytes + 1, ' ')); },
+         "larger than 16 MB", fs::file_type::regular},
+    };
+    const fs::path top = data;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data = top / c.what;
+        log.Clear();
+        SaveTwoGenerations();
+        fs::remove(Main());
+        c.make(Main());
+
+        PlayerPrefs prefs;
+        ASSERT_TRUE(prefs.Open(data, &log).ok());
+        EXPECT_EQ(prefs.GetInt("Gems"), 10);
+        EXPECT_EQ(prefs.Notice(), "Saved progress was damaged: the last good copy is used.");
+        EXPECT_TRUE(log.Contains(c.why));
+        const std::vector<fs::path> aside = FilesStartingWith("prefs.json.corrupt-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.keptAs);
+        ASSERT_TRUE(prefs.Save().ok());
+        EXPECT_EQ(ReopenedGems(), 10);
+    }
+}
+
+TEST_F(PrefsTest, TheNoticeSaysWhatThePlayerMustKnow) {
+    PlayerPrefs prefs;
+    ASSERT_TRUE(prefs.Open(data, &log).ok());
+    EXPECT_EQ(prefs.Notice(), "") << "a first run is no news";
+    SaveTwoGenerations();
+    ASSERT_TRUE(prefs.Open(data, &log).ok());
+    EXPECT_EQ(prefs.Notice(), "");
+    fs::remove(Main());
+    ASSERT_TRUE(prefs.Open(data, &log).ok());
+    EXPECT_EQ(prefs.Notice(), "Saved progress was missing: the last good copy is used.");
+    WriteBytes(Main(), "bad");
+    WriteBytes(Backup(), "worse");
+    ASSERT_TRUE(prefs.Open(data, &log).ok());
+    EXPECT_EQ(prefs.Notice(), "Saved progress could not be read: the game starts afresh.");
+    prefs.OpenInMemory();
+    EXPECT_EQ(prefs.Notice(), "");
+}
+
+TEST_F(PrefsTest, AFolderThatCannotBeWrittenIsNoticed) {
+    // Root writes anywhere a mode allows; /proc takes no new files from anyone.
+    fs::path folder = data;
+    if (::geteuid() == 0) {
+        folder = "/proc";
+    } else {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    PlayerPrefs prefs;
+    ASSERT_TRUE(prefs.Open(folder, &log).ok());
+    EXPECT_EQ(prefs.Notice(), "Progress cannot be saved: the game's data folder cannot be written.");
+    EXPECT_TRUE(log.Contains("cannot be written"));
+    EXPECT_FALSE(fs::exists(folder / "prefs.json.probe"));
+    if (folder == data) fs::permissions(folder, fs::perms::owner_all);
+}
+
+TEST_F(PrefsTest, LogLinesShowControlCharactersOfFileNamesEscaped) {
+    data = root / "odd\nname\x01";
+    SaveTwoGenerations();
+    WriteBytes(Main(), "broken");
+    log.Clear();
+    EXPECT_EQ(ReopenedGems(), 10);
+    ASSERT_FALSE(log.Lines().empty());
+    for (const Log::Line& line : log.Lines()) {
+        EXPECT_EQ(std::count_if(line.text.begin(), line.text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                  0)
+            << line.text;
+        EXPECT_NE(line.text.find("odd\\nname\\x01"), std::string::npos) << line.text;
+    }
 }
 
 TEST_F(PrefsTest, TwoStoresInTwoFoldersDoNotDisturbEachOther) {

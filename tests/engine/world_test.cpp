@@ -72,6 +72,24 @@ TEST_F(World, TextResourcesMapToFilesAndMissingOnesAreNamed) {
     EXPECT_NE(missing.error().message.find("Levels/58"), std::string::npos);
 }
 
+TEST_F(World, TextsHeldInMemoryComeBeforeTheFolders) {
+    engine.resources.texts["Levels/57"] = "MODE 4\n";
+    engine.resources.texts["Prefabs/Held"] = R"({"name": "Held"})";
+    auto text = engine.resources.LoadText("Levels/57");
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, "MODE 4\n");
+    auto prefab = engine.resources.LoadPrefab("Prefabs/Held");
+    ASSERT_TRUE(prefab.ok()) << prefab.error().message;
+    EXPECT_EQ((*prefab)->file, "Prefabs/Held (in memory)");
+    auto built = engine.resources.Instantiate(**prefab);
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    EXPECT_EQ((*built)->name, "Held");
+    engine.resources.texts["scenes/broken"] = "{";
+    auto scene = engine.resources.LoadScene("broken");
+    ASSERT_FALSE(scene.ok());
+    EXPECT_EQ(scene.error().message, "scenes/broken (in memory): not valid JSON");
+}
+
 TEST_F(World, SpritesKnowTheirSizeAndSheets) {
     SpriteRef dot = engine.resources.LoadSprite("sprites/dot");
     ASSERT_NE(dot, nullptr);
