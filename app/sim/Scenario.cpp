@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
+#include "app/sim/JsonNumbers.h"
 #include "app/sim/Steps.h"
 #include "engine/services/HouseVideo.h"
 
@@ -68,9 +70,9 @@ fern::Result<void> ReadLevel(const Json& doc, const std::filesystem::path& baseD
     }
     if (doc.contains("levelNumber")) {
         const Json& n = doc["levelNumber"];
-        if (!n.is_number_integer() || n.get<long long>() < 1 || n.get<long long>() > 99999)
-            return fern::Error{"\"levelNumber\": expected a whole number from 1 to 99999"};
-        s.levelNumber = n.get<int>();
+        auto number = WholeIn(n, 1, 99999);
+        if (!number.ok()) return fern::Error{"\"levelNumber\": " + number.error().message};
+        s.levelNumber = static_cast<int>(*number);
     }
     return fern::Ok();
 }
@@ -78,10 +80,13 @@ fern::Result<void> ReadLevel(const Json& doc, const std::filesystem::path& baseD
 fern::Result<void> ReadStore(const Json& store, Scenario& s) {
     if (!store.is_object()) return fern::Error{"\"store\": expected an object of preference keys and values"};
     for (const auto& [key, value] : store.items()) {
-        const bool integer = value.is_number_integer() && value.get<long long>() >= INT32_MIN &&
-                             value.get<long long>() <= INT32_MAX;
-        if (!integer && !value.is_number_float() && !value.is_string())
-            return fern::Error{"\"store\".\"" + key + "\": a value is a whole number, a number or a text"};
+        const std::string where = "\"store\".\"" + key + "\": ";
+        if (value.is_number_integer()) {
+            auto whole = WholeIn(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+            if (!whole.ok()) return fern::Error{where + whole.error().message};
+        } else if (!value.is_number_float() && !value.is_string()) {
+            return fern::Error{where + "a value is a whole number, a number or a text"};
+        }
         s.store.emplace_back(key, value);
     }
     return fern::Ok();
@@ -144,12 +149,18 @@ fern::Result<std::vector<Cell>> ReadCells(const nlohmann::json& chain) {
 fern::Result<Cell> ReadCell(const nlohmann::json& c) {
     if (!c.is_array() || c.size() != 2 || !c[0].is_number_integer() || !c[1].is_number_integer())
         return fern::Error{": a cell is [col, row], two whole numbers"};
-    return Cell{c[0].get<int>(), c[1].get<int>()};
+    constexpr std::int64_t kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    auto col = WholeIn(c[0], kMin, kMax);
+    if (!col.ok()) return fern::Error{": " + col.error().message};
+    auto row = WholeIn(c[1], kMin, kMax);
+    if (!row.ok()) return fern::Error{": " + row.error().message};
+    return Cell{static_cast<int>(*col), static_cast<int>(*row)};
 }
 
 fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesystem::path& baseDir) {
     const Json doc = Json::parse(json, nullptr, false);
     if (doc.is_discarded()) return fern::Error{"not valid JSON"};
+    if (auto r = RefuseLongWholeNumbers(json); !r.ok()) return r.error();
     if (!doc.is_object()) return fern::Error{"a scenario is a JSON object"};
     for (const auto& [key, value] : doc.items())
         if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
@@ -168,8 +179,12 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
     if (auto r = ReadLevel(doc, baseDir, s); !r.ok()) return r.error();
 
     if (!doc.contains("seed")) return fern::Error{"\"seed\" is missing"};
-    if (!doc["seed"].is_number_unsigned())
+    if (!doc["seed"].is_number_unsigned()) {
+        if (doc["seed"].is_number_integer())
+            return fern::Error{"\"seed\": " + doc["seed"].dump() + " is outside 0 to " +
+                               std::to_string(std::numeric_limits<std::uint64_t>::max())};
         return fern::Error{"\"seed\": expected a whole number of 0 or more"};
+    }
     s.seed = doc["seed"].get<std::uint64_t>();
 
     if (doc.contains("store"))
