@@ -31,10 +31,13 @@ fern::Result<void> ParseWindow(std::string_view v, Options& o) {
 
 fern::Result<void> ParsePositive(std::string_view name, std::string_view v, int& out) {
     if (!ParseNumber(v, out) || out < 1)
-        return fern::Error{std::string(name) + " wants a whole number of at least 1 (got '" + std::string(v) +
-                           "')"};
+        return fern::Error{std::string(name) + " wants a whole number of at least 1 (got '" +
+                           fern::Escaped(v) + "')"};
     return fern::Ok();
 }
+
+// A day of frames at 60 per second: a longer run is a typing slip, not a plan.
+constexpr int kMaxFrames = 60 * 60 * 60 * 24;
 
 }  // namespace
 
@@ -97,6 +100,9 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
                 r = ParsePositive(name, text, o.level);
             } else if (name == "--frames") {
                 r = ParsePositive(name, text, o.frames);
+                if (r.ok() && o.frames > kMaxFrames)
+                    r = fern::Error{"--frames " + std::string(text) + " is more than a day of frames (" +
+                                    std::to_string(kMaxFrames) + ")"};
             } else if (text.empty()) {
                 r = fern::Error{std::string(name) + " needs a non-empty value"};
             } else if (name == "--data-dir") {

@@ -10,15 +10,40 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 #ifdef FERNFIZZ_BINARY
-TEST(StoreStart, AStoreThatIsNoFileStartsTheGameWithTheBackupAndANotice) {
+// Runs the game with `args`; its exit status and standard error.
+std::pair<int, std::string> RunGame(const std::string& args, const fs::path& err) {
+    const int rc = std::system((std::string("'") + FERNFIZZ_BINARY + "' " + args + " 2>'" + err.string() + "'").c_str());
+    std::ifstream in(err);
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1,
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+}
+
+fs::path TestFolder(const char* name) {
     const char* env = std::getenv("FERN_TEST_TMP");
-    const fs::path top = fs::path(env && *env ? env : fs::temp_directory_path().string()) / "store-start";
+    const fs::path dir = fs::path(env && *env ? env : fs::temp_directory_path().string()) / name;
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(StartOptions, MoreThanADayOfFramesIsRefused) {
+    const fs::path err = TestFolder("start-options") / "err";
+    auto [rc, said] = RunGame("--frames 5184001", err);
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(said, "fernfizz: --frames 5184001 is more than a day of frames (5184000) (see fernfizz --help)\n");
+    std::tie(rc, said) = RunGame("--frames 5184000 --help >/dev/null", err);
+    EXPECT_EQ(rc, 0) << said;
+}
+
+TEST(StoreStart, AStoreThatIsNoFileStartsTheGameWithTheBackupAndANotice) {
+    const fs::path top = TestFolder("store-start");
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> make;
@@ -34,14 +59,10 @@ TEST(StoreStart, AStoreThatIsNoFileStartsTheGameWithTheBackupAndANotice) {
         fs::create_directories(data);
         std::ofstream(data / "prefs.json.bak") << R"({"format": 1, "values": {"Gems": {"int": 77}}})";
         c.make(data / "prefs.json");
-        const fs::path err = top / (std::string(c.what) + ".err");
-        const std::string cmd = std::string("'") + FERNFIZZ_BINARY + "' --screenshot '" + (top / "shot.png").string() +
-                                "' --frames 3 --data-dir '" + data.string() + "' 2>'" + err.string() + "'";
-        const int rc = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(rc));
-        EXPECT_EQ(WEXITSTATUS(rc), 0);
-        std::ifstream in(err);
-        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto [rc, said] = RunGame("--screenshot '" + (top / "shot.png").string() + "' --frames 3 --data-dir '" +
+                                        data.string() + "'",
+                                    top / "err");
+        EXPECT_EQ(rc, 0);
         EXPECT_EQ(said, "fernfizz: Saved progress was damaged: the last good copy is used. (data folder '" +
                             data.string() + "')\n");
         EXPECT_FALSE(fs::exists(fs::symlink_status(data / "prefs.json"))) << "kept aside";
