@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine/Engine.h"
+#include "engine/io/Files.h"
 #include "game/GameTypes.h"
 #include "game/board/DevelopmentLevel.h"
 #include "game/board/LevelManager.h"
@@ -96,17 +97,15 @@ int main(int argc, char** argv) {
     bool failed = false, warned = false;
     for (int i = first; i < argc; ++i) {
         const std::string path = argv[i];
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::cerr << fern::Escaped(path) << ": cannot be read\n";
+        auto text = fern::ReadInputFile(path, fern::kMaxInputFileBytes);
+        if (!text.ok()) {
+            std::cerr << text.error().message << "\n";
             failed = true;
             continue;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         lm->levelLoaded = false;
         std::vector<std::string> warnings;
-        auto r = lm->LoadLevelText(text.str(), path, command == "check" ? &warnings : nullptr);
+        auto r = lm->LoadLevelText(*text, path, command == "check" ? &warnings : nullptr);
         for (const std::string& w : warnings)
             std::cerr << w << "\n";
         warned = warned || !warnings.empty();

@@ -7,6 +7,9 @@
 //       plays levels with a bot, one JSON line per play (app/sim/Play.h).
 //   fernfizz-sim report PLAYS.jsonl... [--csv FILE] [--plot FILE.svg]
 //       the per-level table of those lines (app/sim/Report.h).
+//   fernfizz-sim soak [--moves N] [--seed N]
+//       random chains over every level with the board checker after each move; exit 1 on a
+//       broken rule or when the heap grew more than 10 % after the first 1,000 moves.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,13 +20,15 @@
 #include "app/sim/Play.h"
 #include "app/sim/Replay.h"
 #include "app/sim/Report.h"
+#include "app/sim/Soak.h"
 
 namespace {
 
 int Usage() {
     std::fputs("usage: fernfizz-sim replay SCENARIO.json [--data-dir DIR]\n"
                "       fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N]\n"
-               "       fernfizz-sim report PLAYS.jsonl... [--csv FILE] [--plot FILE.svg]\n",
+               "       fernfizz-sim report PLAYS.jsonl... [--csv FILE] [--plot FILE.svg]\n"
+               "       fernfizz-sim soak [--moves N] [--seed N]\n",
                stderr);
     return 2;
 }
@@ -37,6 +42,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(argv + std::min(argc, 2), argv + argc);
     if (argc >= 2 && std::string(argv[1]) == "play") return fizz::sim::PlayMain(rest);
     if (argc >= 2 && std::string(argv[1]) == "report") return fizz::sim::ReportMain(rest);
+    if (argc >= 2 && std::string(argv[1]) == "soak") {
+        const int code = fizz::sim::SoakCommand(argc - 2, argv + 2);
+        return code == 2 ? Usage() : code;
+    }
     if (argc < 3 || std::string(argv[1]) != "replay") return Usage();
     std::string scenario;
     std::filesystem::path dataDir;

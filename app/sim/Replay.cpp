@@ -5,6 +5,7 @@
 
 #include "app/sim/Session.h"
 #include "app/sim/Steps.h"
+#include "engine/io/Files.h"
 #include "game/board/LevelManager.h"
 
 namespace fizz::sim {
@@ -85,11 +86,9 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
 }
 
 ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Malformed(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto scenario = ParseScenario(text.str(), file.parent_path());
+    auto text = fern::ReadInputFile(file, fern::kMaxInputFileBytes);
+    if (!text.ok()) return Malformed(text.error().message);
+    auto scenario = ParseScenario(*text, file.parent_path());
     if (!scenario.ok()) return Malformed(file.string() + ": " + scenario.error().message);
     ReplayOutcome out = Replay(*scenario, dataDir);
     if (out.exitCode == 2) out.error = file.string() + ": " + out.error;

@@ -8,6 +8,7 @@
 
 #include "app/sim/JsonNumbers.h"
 #include "app/sim/Steps.h"
+#include "engine/io/Files.h"
 #include "engine/services/HouseVideo.h"
 
 namespace fizz::sim {
@@ -24,11 +25,11 @@ fern::Result<std::string> ReadLevelFile(const std::string& path, const std::file
     std::error_code ec;
     if (file.is_relative() && !std::filesystem::is_regular_file(file, ec) && !baseDir.empty())
         file = baseDir / file;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fern::Error{"\"level\": cannot read the level file '" + path + "'"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    fern::FileBytes read = fern::ReadRegularFile(file, fern::kMaxInputFileBytes);
+    if (read.status == fern::FileBytes::Status::Read) return std::move(read.bytes);
+    std::string message = "\"level\": cannot read the level file '" + fern::Escaped(path) + "'";
+    if (read.status == fern::FileBytes::Status::Refused) message += ": " + fern::Escaped(read.why);
+    return fern::Error{std::move(message)};
 }
 
 // The number of a level file named by its number ("Levels/7.txt" is level 7), else 1.

@@ -7,7 +7,11 @@
 namespace fern {
 
 int NullAudio::Play(const AudioClip& clip, float volume, bool loop) {
-    played.push_back({clip.name, volume, loop, now_});
+    if (played.size() >= keep)
+        played.erase(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(played.size() - keep * 9 / 10));
+    if (keep > 0) played.push_back({clip.name, volume, loop, now_});
+    // A one-shot that has ended is never asked about again.
+    std::erase_if(voices_, [&](const Voice& v) { return v.ends >= 0 && now_ >= v.ends; });
     const int id = nextId_++;
     voices_.push_back({id, loop ? -1.0 : now_ + clip.length, volume});
     return id;

@@ -60,8 +60,11 @@ public:
     bool paused() const { return paused_; }
     /// Moves the backend's clock (the engine calls it once per frame with real time).
     void Advance(double seconds) { now_ += seconds; }
-    /// Every clip started so far.
+    /// The clips started, oldest first: the most recent `keep` of them, so that a long headless
+    /// run does not grow.
     std::vector<Played> played;
+    /// How many starts `played` holds at most; 0 records none (the playtester reads none).
+    std::size_t keep = 1000;
     /// Number of times a clip of this name was started.
     int Count(std::string_view clip) const;
 

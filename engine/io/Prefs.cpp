@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -17,6 +16,7 @@
 #include <system_error>
 
 #include "engine/io/DateTime.h"
+#include "engine/io/Files.h"
 
 namespace fern {
 
@@ -42,56 +42,6 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
     fs::path result = path;
     result += std::string(suffix);
     return result;
-}
-
-struct FileRead {
-    enum class Status { Absent, Read, Failed } status;
-    std::string bytes;
-    std::string why;
-};
-
-// What keeps a file from being read as a store, or empty when it may be read.
-std::string RefusedFile(const struct stat& st) {
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    if (static_cast<std::uintmax_t>(st.st_size) > PlayerPrefs::kMaxFileBytes)
-        return "it is larger than " + std::to_string(PlayerPrefs::kMaxFileBytes >> 20) + " MB";
-    return {};
-}
-
-// Reads a store file. A FIFO would block the start for good and a device (a link to
-// /dev/zero) may never end: only a regular file within the size cap is opened, without
-// blocking, and checked again once open in case it was swapped meanwhile.
-FileRead ReadWholeFile(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return {FileRead::Status::Absent, {}, {}};
-        return {FileRead::Status::Failed, {}, SystemError(errno)};
-    }
-    if (std::string why = RefusedFile(st); !why.empty()) return {FileRead::Status::Failed, {}, why};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) return {FileRead::Status::Absent, {}, {}};
-        return {FileRead::Status::Failed, {}, SystemError(errno)};
-    }
-    const auto failed = [fd](std::string why) {
-        ::close(fd);
-        return FileRead{FileRead::Status::Failed, {}, std::move(why)};
-    };
-    if (::fstat(fd, &st) != 0) return failed(SystemError(errno));
-    if (std::string why = RefusedFile(st); !why.empty()) return failed(why);
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failed(SystemError(errno));
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > PlayerPrefs::kMaxFileBytes)
-            return failed("it is larger than " + std::to_string(PlayerPrefs::kMaxFileBytes >> 20) + " MB");
-    }
-    ::close(fd);
-    return {FileRead::Status::Read, std::move(bytes), {}};
 }
 
 // True when files can be made in the folder: the store could not be saved otherwise.
@@ -300,9 +250,11 @@ Result<void> PlayerPrefs::Open(const fs::path& dataDir, Log* log) {
 }
 
 PlayerPrefs::LoadOutcome PlayerPrefs::Load(const fs::path& path) {
-    FileRead file = ReadWholeFile(path);
-    if (file.status == FileRead::Status::Absent) return LoadOutcome::Absent;
-    if (file.status == FileRead::Status::Failed) {
+    // A FIFO would block the start for good and a link to /dev/zero never ends: only a regular
+    // file within the cap is read.
+    FileBytes file = ReadRegularFile(path, kMaxFileBytes);
+    if (file.status == FileBytes::Status::Absent) return LoadOutcome::Absent;
+    if (file.status == FileBytes::Status::Refused) {
         KeepAside(path, file.why);
         return LoadOutcome::Unreadable;
     }

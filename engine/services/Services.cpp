@@ -165,7 +165,9 @@ std::map<std::string, std::string> AnalyticsParams(std::initializer_list<Analyti
 }
 
 void FakeAnalytics::CustomEvent(std::string name, std::map<std::string, std::string> params) {
-    events_.push_back({std::move(name), std::move(params)});
+    if (events_.size() >= keep)
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(events_.size() - keep * 9 / 10));
+    if (keep > 0) events_.push_back({std::move(name), std::move(params)});
 }
 
 JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path file, Log* log)

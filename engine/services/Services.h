@@ -164,7 +164,7 @@ public:
     virtual void CustomEvent(std::string name, std::map<std::string, std::string> params) = 0;
 };
 
-/// Analytics for tests: keeps every event.
+/// Analytics for tests and headless runs: keeps the most recent `keep` events.
 class FakeAnalytics : public IAnalytics {
 public:
     struct Event {
@@ -173,8 +173,10 @@ public:
     };
     /// Keeps the event.
     void CustomEvent(std::string name, std::map<std::string, std::string> params) override;
-    /// Every event so far, in order.
+    /// The events kept, in order.
     const std::vector<Event>& Events() const { return events_; }
+    /// How many events are kept at most; 0 keeps none.
+    std::size_t keep = 1000;
 
 private:
     std::vector<Event> events_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/io/Files.h"
 #include "game/board/LevelManager.h"
 #include "game/board/Square.h"
 #include "game/match/Item.h"
@@ -128,11 +129,9 @@ fern::Result<void> StartingPieces::Fits(const LevelManager& lm) const {
 }
 
 fern::Result<void> StartingPieces::PlaceFromFile(LevelManager& lm, const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fern::Error{file.string() + ": cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto rows = ParseText(text.str(), file.string());
+    auto text = fern::ReadInputFile(file, fern::kMaxInputFileBytes);
+    if (!text.ok()) return text.error();
+    auto rows = ParseText(*text, file.string());
     if (!rows.ok()) return rows.error();
     if (auto fits = rows->Fits(lm); !fits.ok())
         return fern::Error{file.string() + ": " + fits.error().message};

@@ -149,6 +149,16 @@ TEST_F(LevelsTool, CheckWarnsAboutMissingGridPartsAndUnknownCellCodes) {
     EXPECT_EQ(Tool("check --allow-warnings", {bad}).exitCode, 1);
 }
 
+TEST_F(LevelsTool, CheckRefusesWhatIsNoPlainFileWithoutReadingIt) {
+    ToolRun r = Tool("check", {"/dev/zero"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "'/dev/zero' cannot be read: it is not a regular file\n");
+    r = Tool("check", {dir.string()});
+    std::string want(1, '\'');
+    want += dir.string() + "' cannot be read: it is not a regular file\n";
+    EXPECT_EQ(r.err, want);
+}
+
 TEST_F(LevelsTool, CheckRefusesNumbersTheGameCannotHoldWithTheirLines) {
     struct Case {
         const char* line;
