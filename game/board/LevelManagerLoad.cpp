@@ -343,8 +343,8 @@ fern::Result<void> LevelManager::ProcessGameDataFromString(const std::string& ma
             std::size_t i = 0;
             for (std::string_view piece : SplitList(content)) {
                 if (target == Target::COLLECT && i >= catalogue.size()) break;
-                if (i >= kMaxGoalEntries)
-                    return fail("COLLECT COUNT has more than " + std::to_string(kMaxGoalEntries) + " amounts");
+                if (ingrTarget.size() >= kMaxGoalEntries)
+                    return fail("COLLECT COUNT: more than " + std::to_string(kMaxGoalEntries) + " goal amounts in the level");
                 int v = 0;
                 if (auto r = ranged(piece, kCount, "COLLECT COUNT amount", v); !r.ok()) return r;
                 CollectedIngredients entry;
