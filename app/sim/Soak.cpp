@@ -17,7 +17,8 @@
 #define FIZZ_SOAK_ASAN 1
 #endif
 #if defined(FIZZ_SOAK_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; GCC ships the runtime but not this header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
