@@ -20,7 +20,8 @@ namespace fern {
 
 /// One per Engine object. File layout in the data folder: prefs.json (the store), prefs.json.bak
 /// (the previous good store), prefs.json.tmp and prefs.json.bak.tmp (only during Save), and
-/// prefs.json.corrupt-<UTC time> / prefs.json.bak.corrupt-<UTC time> (unreadable stores kept aside).
+/// prefs.json.corrupt-<UTC time> / prefs.json.bak.corrupt-<UTC time> (unreadable stores kept aside),
+/// and prefs.json.probe (for a moment during Open, to learn whether the folder can be written).
 /// Only regular files of at most kMaxFileBytes are read, without ever blocking: anything else
 /// (a FIFO, a device, a huge file) counts as unreadable. Main thread only.
 class PlayerPrefs {
