@@ -84,9 +84,6 @@ Session::Session(std::uint64_t seed, const std::filesystem::path& dataDir)
     // Nothing of a replay may depend on the day it runs.
     e.clock.SetFixedUtc(fern::DateTime(2025, 1, 1, 12, 0, 0, fern::DateTimeKind::Utc));
     if (dataDir.empty() || !e.prefs.Open(dataDir, &e.log).ok()) e.prefs.OpenInMemory();
-    // Nothing reads what the headless backends would record: a long run keeps none of it.
-    e.audio.recorder().keep = 0;
-    if (auto* analytics = dynamic_cast<fern::FakeAnalytics*>(e.services.analytics.get())) analytics->keep = 0;
     RegisterGameTypes(e.types);
     Advertising::settingsAddress.clear();
 }
