@@ -13,6 +13,8 @@
 #include <tuple>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,7 +59,8 @@ TEST(StoreStart, AStoreThatIsNoFileStartsTheGameWithTheBackupAndANotice) {
         const fs::path data = top / c.what;
         fs::remove_all(data);
         fs::create_directories(data);
-        std::ofstream(data / "prefs.json.bak") << R"({"format": 1, "values": {"Gems": {"int": 77}}})";
+        std::ofstream(data / "prefs.json.bak")
+            << R"({"format": 1, "values": {"Lauched": {"int": 1}, "Gems": {"int": 77}}})";
         c.make(data / "prefs.json");
         const auto [rc, said] = RunGame("--screenshot '" + (top / "shot.png").string() + "' --frames 3 --data-dir '" +
                                         data.string() + "'",
@@ -65,7 +68,14 @@ TEST(StoreStart, AStoreThatIsNoFileStartsTheGameWithTheBackupAndANotice) {
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(said, "fernfizz: Saved progress was damaged: the last good copy is used. (data folder '" +
                             data.string() + "')\n");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(data / "prefs.json"))) << "kept aside";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "prefs.json"))) << "a good store put back";
+        std::ifstream saved(data / "prefs.json");
+        const nlohmann::json store = nlohmann::json::parse(saved, nullptr, false);
+        EXPECT_EQ(store.value(nlohmann::json::json_pointer("/values/Gems/int"), 0), 77) << "the backup's values: " << store.dump();
+        int keptAside = 0;
+        for (const auto& entry : fs::directory_iterator(data))
+            keptAside += entry.path().filename().string().starts_with("prefs.json.corrupt-");
+        EXPECT_EQ(keptAside, 1);
     }
     fs::remove_all(top);
 }
