@@ -515,8 +515,8 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
     j["store"] = store;
 
     nlohmann::ordered_json all = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : prefs.Entries())
-        std::visit([&all, &key](const auto& v) { all[key] = v; }, value);
+    for (const auto& entry : prefs.Entries())
+        std::visit([&all, &key = entry.first](const auto& v) { all[key] = v; }, entry.second);
     j["prefs"] = all;
 
     nlohmann::ordered_json scenes = nlohmann::ordered_json::array();
