@@ -124,7 +124,11 @@ void ExpectKept(const std::map<std::string, std::string>& files, const std::stri
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path dir = [] {
-        static const fs::path folder = fs::temp_directory_path() / ("fernfizz-fuzz-prefs-" + std::to_string(::getpid()));
+        // In memory where the system has it: every save syncs its files, which on a disk costs
+        // most of the run.
+        std::error_code ec;
+        const fs::path top = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        static const fs::path folder = top / ("fernfizz-fuzz-prefs-" + std::to_string(::getpid()));
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(folder, ec);

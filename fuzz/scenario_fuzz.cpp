@@ -1,5 +1,5 @@
 // Fuzz target: the scenario reader of fernfizz-sim, then a short replay of what it read (the
-// first three chains of at most ten cells) on the real game, headless.
+// first three chains of at most ten cells, or the first six steps) on the real game, headless.
 // Besides the sanitizers it checks that a refused scenario says why and that a replay ends with
 // an exit status the program documents.
 #include <string>
@@ -20,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (scenario->moves.size() > 3) scenario->moves.resize(3);
     for (auto& chain : scenario->moves)
         if (chain.size() > 10) chain.resize(10);
+    // Scripted sessions as short: six steps, waits of a few seconds, chains of ten cells.
+    if (scenario->steps.size() > 6) scenario->steps.resize(6);
+    for (fizz::sim::Step& step : scenario->steps) {
+        if (step.kind == "wait" && step.value.get<double>() > 5) step.value = 5;
+        if (step.kind == "chain" && step.value.size() > 10) step.value.erase(step.value.begin() + 10, step.value.end());
+    }
     const fizz::sim::ReplayOutcome out = fizz::sim::Replay(*scenario);
     Expect(out.exitCode == 0 || out.exitCode == 1 || out.exitCode == 2,
            "an exit status of " + std::to_string(out.exitCode));
