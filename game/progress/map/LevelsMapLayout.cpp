@@ -50,12 +50,17 @@ float DistanceToPolyline(fern::Vector2 p, const std::vector<fern::Vector3>& line
     return best;
 }
 
+// A level held in memory (a playtester's or a test's) counts as a file.
+bool LevelExists(const fern::Resources& resources, const std::string& path) {
+    return resources.texts.contains(path) || !resources.Locate(path, {".txt"}).empty();
+}
+
 }  // namespace
 
 int LevelsMap::CountLevelFiles() const {
     int count = 0;
     while (count < kMostLevels &&
-           !engine().resources.Locate("Levels/" + std::to_string(count + 1), {".txt"}).empty())
+           LevelExists(engine().resources, "Levels/" + std::to_string(count + 1)))
         ++count;
     return count;
 }
