@@ -14,6 +14,7 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterMenuTypes(types);
     RegisterBonusTypes(types);
     RegisterServicesTypes(types);
+    RegisterCrossPromotionTypes(types);
 }
 
 }  // namespace fizz

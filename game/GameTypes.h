@@ -21,5 +21,6 @@ void RegisterTutorialTypes(fern::TypeRegistry& types);
 void RegisterMenuTypes(fern::TypeRegistry& types);
 void RegisterBonusTypes(fern::TypeRegistry& types);
 void RegisterServicesTypes(fern::TypeRegistry& types);
+void RegisterCrossPromotionTypes(fern::TypeRegistry& types);
 
 }  // namespace fizz

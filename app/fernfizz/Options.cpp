@@ -84,7 +84,8 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
             r = flag();
             o.noAds = true;
         } else if (name == "--window" || name == "--seed" || name == "--data-dir" || name == "--level" ||
-                   name == "--pieces" || name == "--screenshot" || name == "--frames" || name == "--settings-url") {
+                   name == "--pieces" || name == "--screenshot" || name == "--frames" || name == "--settings-url" ||
+                   name == "--promo-url") {
             auto v = value();
             if (!v.ok()) return v.error();
             const std::string_view text = *v;
@@ -111,6 +112,8 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
                 o.pieces = std::string(text);
             } else if (name == "--settings-url") {
                 o.settingsUrl = std::string(text);
+            } else if (name == "--promo-url") {
+                o.promoUrl = std::string(text);
             } else {
                 o.screenshot = std::string(text);
             }
@@ -138,6 +141,8 @@ Options:
                       (default $XDG_DATA_HOME/fernfizz or ~/.local/share/fernfizz)
   --level N           open level N's pre-play popup straight away (development)
   --pieces FILE       the first pieces of the level opened with --level (development)
+  --promo-url URL     address of the cross-promotion catalogue (games.json) whose games
+                      the map's widget shows (default $FERNFIZZ_PROMO_URL; none: no download)
   --showcase          show the art showcase instead of the game
   --mute              no sound or music (the sound device is not opened)
   --screenshot FILE   render --frames frames (default 30) at a fixed 1/60 s step with no

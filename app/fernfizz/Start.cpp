@@ -13,6 +13,7 @@
 #include "game/resolve/StartingPieces.h"
 #include "game/services/Advertising.h"
 #include "game/services/DesktopServices.h"
+#include "game/services/crosspromotion/CPModel.h"
 
 namespace fizz::app {
 
@@ -43,6 +44,8 @@ std::string OpenPrefs(fern::Engine& engine, const Options& options) {
     if (settings.empty())
         if (const char* env = std::getenv("FERNFIZZ_SETTINGS_URL")) settings = env;
     fizz::Advertising::settingsAddress = settings;
+    const char* promo = std::getenv("FERNFIZZ_PROMO_URL");
+    fizz::CPModel::DefaultConfigFileUrl = !options.promoUrl.empty() ? options.promoUrl : promo ? promo : "";
     return notice;
 }
 

@@ -288,7 +288,25 @@ bool Session::Settled() const {
 }
 
 bool Session::Settle(double maxSeconds) {
-    return StepUntil([this] { return Settled(); }, maxSeconds);
+    for (;;) {
+        if (!WaitForDownloads()) return false;
+        if (!StepUntil([this] { return Settled(); }, maxSeconds)) return false;
+        if (engine().http.PendingCount() == 0) return true;
+    }
+}
+
+bool Session::WaitForDownloads(double realSeconds) {
+    fern::HttpClient& http = engine().http;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (http.PendingCount() > 0) {
+        if (http.ReadyCount() < http.PendingCount()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        runner_.Frames(1);
+    }
+    return true;
 }
 
 void Session::Wait(double seconds) {

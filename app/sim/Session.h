@@ -75,6 +75,11 @@ public:
     /// Runs frames until the game waits for the player: no popup opening or closing, no level
     /// being prepared, built, won or lost, no move resolving. False after `maxSeconds`.
     bool Settle(double maxSeconds = 120);
+    /// Waits in real time, without running frames, while a download is on the wire, then runs
+    /// the frame that takes its result in; repeats until no download is left (downloads started
+    /// by a result included). The virtual clock only moves by those frames, so a session with
+    /// downloads plays the same whatever the network's speed. False after `realSeconds`.
+    bool WaitForDownloads(double realSeconds = 30);
     /// True when Settle would stop now.
     bool Settled() const;
     /// Runs frames for `seconds` of game time (of real time while the game clock stands still).

@@ -35,20 +35,24 @@
 
 #include "engine/base/Math.h"
 #include "engine/core/Signal.h"
+#include "engine/image/Image.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Scene.h"
 
 namespace fern {
 
-/// An image asset: an SVG file rasterised by the backend at the size it is drawn.
-/// Owned by Resources for the engine's whole life; fields refer to it by pointer.
+/// An image asset: an SVG file rasterised by the backend at the size it is drawn, or pixels
+/// that arrived at run time (Resources::CreateSprite). Owned by Resources for the engine's
+/// whole life; fields refer to it by pointer.
 struct Sprite {
     std::string name;  ///< resource path, e.g. "sprites/pieces/item_0"
-    std::string file;  ///< absolute path of the SVG
+    std::string file;  ///< absolute path of the SVG; empty for a sprite made from pixels
     Vector2 size;      ///< size in world units (100 px of the SVG = 1 unit)
     Vector2 pivot{0.5f, 0.5f};
     int sheetColumns = 1;  ///< >1 for sheets of equal tiles laid out in a row
     int sheetRows = 1;
+    /// The pixels of a sprite made at run time; null for SVG sprites.
+    std::shared_ptr<const Texture2D> texture;
 };
 using SpriteRef = const Sprite*;
 
@@ -300,6 +304,8 @@ public:
     SortingLayers sortingLayers;
     /// The backend; null draws nothing (headless).
     IRenderer* renderer = nullptr;
+    /// Decodes downloaded pictures; the headless one keeps only their size. Never null.
+    std::unique_ptr<IImageDecoder> imageDecoder = std::make_unique<SizeOnlyImageDecoder>();
     /// Extra command producers run after the world (the interface canvases).
     std::vector<std::function<void(std::vector<DrawCommand>&)>> overlays;
 

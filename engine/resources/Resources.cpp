@@ -223,6 +223,19 @@ SpriteRef Resources::LoadSprite(std::string_view path) {
     return raw;
 }
 
+SpriteRef Resources::CreateSprite(std::string_view name, std::shared_ptr<const Texture2D> texture, Vector2 pivot,
+                                 float pixelsPerUnit) {
+    auto sprite = std::make_unique<Sprite>();
+    sprite->name = std::string(name) + "#" + std::to_string(madeSprites_.size() + 1);
+    const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100.0f;
+    if (texture)
+        sprite->size = Vector2{static_cast<float>(texture->width), static_cast<float>(texture->height)} / ppu;
+    sprite->pivot = pivot;
+    sprite->texture = std::move(texture);
+    madeSprites_.push_back(std::move(sprite));
+    return madeSprites_.back().get();
+}
+
 ClipRef Resources::LoadClip(std::string_view path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second.get();
     const auto file = Locate(path, {".wav"});

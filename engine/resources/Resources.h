@@ -62,6 +62,11 @@ public:
     Result<const Json*> LoadJson(std::string_view path);
     /// A sprite ("sprites/pieces/item_0" -> .svg); null (and a log line) when missing.
     SpriteRef LoadSprite(std::string_view path);
+    /// A sprite made from pixels that arrived at run time, kept for the engine's life like every
+    /// sprite (so a backend's cache keyed by the sprite never sees an address reused). Its name is
+    /// `name` with a number added; size = pixels / pixelsPerUnit; pivot as given (0..1).
+    SpriteRef CreateSprite(std::string_view name, std::shared_ptr<const Texture2D> texture, Vector2 pivot,
+                           float pixelsPerUnit);
     /// A sound clip ("sounds/pops_0" -> .wav); null (and a log line) when missing.
     ClipRef LoadClip(std::string_view path);
     /// A prefab ("Prefabs/StripeEffect" -> .json), cached.
@@ -110,6 +115,7 @@ private:
     std::map<std::string, std::unique_ptr<PrefabAsset>, std::less<>> prefabs_;
     std::map<std::string, std::unique_ptr<Json>, std::less<>> json_;
     int depth_ = 0;  // nested prefab depth, to stop cycles
+    std::vector<std::unique_ptr<Sprite>> madeSprites_;
 };
 
 template <>

@@ -1,8 +1,8 @@
 // Sdl: the desktop backends on SDL2 — window, drawing, sound and input for the fernfizz program.
 // What it is for: turning an Engine's draw commands into pixels (SDL2 renderer, SVG sprites
-// through SDL2_image, text through SDL2_ttf), playing clips through an SDL sound device and
-// our own mixer, feeding window, mouse, touch and key events into the Engine, and showing
-// desktop notifications.
+// and downloaded pictures through SDL2_image, text through SDL2_ttf), playing clips through an
+// SDL sound device and our own mixer, feeding window, mouse, touch and key events into the
+// Engine, and showing desktop notifications.
 // What it does not do: no frame loop (the program calls Engine::Frame) and no game logic; game
 // code never includes this header. One SdlPlatform per process (SDL itself is process-wide).
 // Depends on: engine/engine, engine/audio/Mixer, SDL2, SDL2_image, SDL2_ttf, libnotify.
@@ -128,6 +128,13 @@ private:
     Mixer mixer_;
     std::uint32_t device_ = 0;
     std::unordered_map<std::string, std::shared_ptr<const Pcm>> clips_;  // null: unreadable, not retried
+};
+
+/// Decodes PNG and JPEG pictures through SDL2_image into RGBA pixels. Main thread.
+class SdlImageDecoder final : public IImageDecoder {
+public:
+    /// Decodes as the checked type; a picture of another size than its header said is an Error.
+    Result<Texture2D> Decode(std::span<const std::uint8_t> bytes, const ImageInfo& info) override;
 };
 
 class SdlPlatform;

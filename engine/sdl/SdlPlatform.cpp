@@ -97,7 +97,7 @@ Result<void> SdlPlatform::OpenWindow(const SdlOptions& options) {
     }
     if (TTF_Init() != 0) return Error{std::string("SDL_ttf cannot start: ") + TTF_GetError()};
     ttf_ = true;
-    IMG_Init(IMG_INIT_PNG);
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     img_ = true;
 
     int w = std::max(options.width, 1), h = std::max(options.height, 1);
@@ -166,6 +166,7 @@ Result<void> SdlPlatform::OpenWindow(const SdlOptions& options) {
     if (!renderer.ok()) return renderer.error();
     renderer_ = std::move(*renderer);
     engine_.graphics.renderer = renderer_.get();
+    engine_.graphics.imageDecoder = std::make_unique<SdlImageDecoder>();
     SyncScreen();
 
     if (!options.audio) {
@@ -182,6 +183,7 @@ Result<void> SdlPlatform::OpenWindow(const SdlOptions& options) {
 
 SdlPlatform::~SdlPlatform() {
     if (renderer_ && engine_.graphics.renderer == renderer_.get()) engine_.graphics.renderer = nullptr;
+    engine_.graphics.imageDecoder = std::make_unique<SizeOnlyImageDecoder>();
     if (audio_ && &engine_.audio.backend() == audio_.get()) engine_.audio.SetBackend(nullptr);
     audio_.reset();
     renderer_.reset();

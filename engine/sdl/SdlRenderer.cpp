@@ -127,6 +127,7 @@ struct SdlRenderer::Impl {
     }
     Texture* SpriteTexture(const SpriteKey& key, bool small);
     Texture* Rasterise(const SpriteKey& key);
+    std::unordered_map<const Sprite*, std::string>::iterator SvgText(const Sprite& sprite);
     TTF_Font* Font(bool bold, int px, int outline);
     Texture* TextTexture(const DrawCommand& c, int px, int outline);
     SDL_Surface* RenderTextLine(const std::string& line, bool bold, int px, SDL_Color fill, int outline,
@@ -190,17 +191,37 @@ SDL_Surface* Baked(SDL_Surface* src, int look) {
     return out;
 }
 
+// A surface holding a copy of pixels made at run time; drawn scaled, so the requested size is
+// not needed here. Null when there are no pixels (a headless decode).
+SDL_Surface* FromPixels(const Texture2D& t) {
+    if (t.rgba.empty() || t.rgba.size() != static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4)
+        return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, t.width, t.height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    const std::size_t row = static_cast<std::size_t>(t.width) * 4;
+    for (int y = 0; y < t.height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+                    t.rgba.data() + row * static_cast<std::size_t>(y), row);
+    return s;
+}
+
 }  // namespace
 
-Texture* SdlRenderer::Impl::Rasterise(const SpriteKey& key) {
-    const Sprite& sprite = *key.sprite;
+std::unordered_map<const Sprite*, std::string>::iterator SdlRenderer::Impl::SvgText(const Sprite& sprite) {
     auto text = svgText.find(&sprite);
     if (text == svgText.end()) {
         auto bytes = ReadBytes(sprite.file);
         text = svgText.emplace(&sprite, bytes.value_or(std::string())).first;
     }
+    return text;
+}
+
+Texture* SdlRenderer::Impl::Rasterise(const SpriteKey& key) {
+    const Sprite& sprite = *key.sprite;
     SDL_Surface* surface = nullptr;
-    if (!text->second.empty()) {
+    if (sprite.texture) {
+        surface = FromPixels(*sprite.texture);
+    } else if (auto text = SvgText(sprite); !text->second.empty()) {
         SDL_RWops* rw = SDL_RWFromConstMem(text->second.data(), static_cast<int>(text->second.size()));
         surface = IMG_LoadSizedSVG_RW(rw, key.w, key.h);
         SDL_RWclose(rw);

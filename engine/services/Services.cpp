@@ -233,18 +233,35 @@ bool IUrlOpener::IsSafeUrl(std::string_view url) {
     constexpr std::string_view kMarket = "market://details?id=";
     if (url.starts_with(kMarket)) {
         std::string_view id = url.substr(kMarket.size());
+        std::string_view referrer;
+        constexpr std::string_view kReferrer = "&referrer=";
+        if (const auto at = id.find(kReferrer); at != std::string_view::npos) {
+            referrer = id.substr(at + kReferrer.size());
+            id = id.substr(0, at);
+            // Percent-escaped text only: nothing in it can start another parameter.
+            if (referrer.empty() || !std::all_of(referrer.begin(), referrer.end(), [](char c) {
+                    return IsAsciiAlnum(c) || c == '.' || c == '_' || c == '%' || c == '-';
+                }))
+                return false;
+        }
         return !id.empty() && std::all_of(id.begin(), id.end(),
                                           [](char c) { return IsAsciiAlnum(c) || c == '.' || c == '_'; });
     }
     return false;
 }
 
+std::string IUrlOpener::StoreWebAddress(std::string_view url) {
+    constexpr std::string_view kMarket = "market://details?id=";
+    if (!url.starts_with(kMarket)) return std::string(url);
+    return "https://play.google.com/store/apps/details?id=" + std::string(url.substr(kMarket.size()));
+}
+
 Result<void> DesktopUrlOpener::Open(const std::string& url) {
     if (!IsSafeUrl(url)) return Error{"refused to open the address '" + Printable(url) + "'"};
 
     // Everything the children use is prepared here: between fork and exec only plain system
-    // calls are safe in a process with threads.
-    std::string address = url;
+    // calls are safe in a process with threads. A desktop has no store app: its web page opens.
+    std::string address = StoreWebAddress(url);
     std::vector<char*> argv{program_.data(), address.data(), nullptr};
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)

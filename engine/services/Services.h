@@ -258,14 +258,17 @@ public:
     /// Opens an address in the system's browser or store; an unsafe address is refused with an error.
     virtual Result<void> Open(const std::string& url) = 0;
     /// The address check every opener applies: http://host..., https://host... or
-    /// market://details?id=<letters, digits, dots, underscores>; printable ASCII only (no spaces or
+    /// market://details?id=<letters, digits, dots, underscores>, optionally followed by
+    /// &referrer=<letters, digits, . _ - and percent escapes>; printable ASCII only (no spaces or
     /// control characters), at most kMaxUrlLength characters.
     static bool IsSafeUrl(std::string_view url);
+    /// The store's web page for a market:// address (same id and referrer); others unchanged.
+    static std::string StoreWebAddress(std::string_view url);
     static constexpr std::size_t kMaxUrlLength = 2048;
 };
 
 /// Desktop opener: starts `program` (xdg-open by default) with the address as its only argument,
-/// without a shell, and does not wait for it. Fails when the address is unsafe or the program
+/// without a shell, and does not wait for it; a market:// address becomes its StoreWebAddress. Fails when the address is unsafe or the program
 /// cannot be started.
 class DesktopUrlOpener : public IUrlOpener {
 public:

@@ -86,7 +86,14 @@ TEST(UrlSafety, OnlyPlainWebAndStoreAddressesPass) {
         {"https://fern.example/" + std::string(IUrlOpener::kMaxUrlLength, 'a'), false},
         {"market://details?id=", false},
         {"market://details?id=com.fern;reboot", false},
-        {"market://details?id=com.fern&referrer=x", false},
+        // Store pages carry the referrer of a cross-promotion, percent-escaped.
+        {"market://details?id=com.fern&referrer=utm_source%3Dcom.fizz%26utm_medium%3Dcrosspromotion", true},
+        {"market://details?id=com.fern&referrer=x", true},
+        {"market://details?id=com.fern&referrer=", false},
+        {"market://details?id=com.fern&referrer=a&b=c", false},
+        {"market://details?id=com.fern&referrer=a=b", false},
+        {"market://details?id=com.fern&other=x", false},
+        {"market://details?id=&referrer=x", false},
         {"market://details?id=com-fern", false},
         {"market://search?q=fern", false},
         {"market://details?ID=com.fern", false},
@@ -136,6 +143,15 @@ TEST_F(DesktopUrlOpenerTest, PassesTheAddressAsOneArgumentWithoutAShell) {
     const auto opened = opener.Open(url);
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     EXPECT_EQ(WaitForArgs(), (std::vector<std::string>{"1", url}));
+}
+
+TEST_F(DesktopUrlOpenerTest, OpensTheStoresWebPageForAStoreAddress) {
+    DesktopUrlOpener opener(program.string());
+    const auto opened = opener.Open("market://details?id=com.fern.fizz&referrer=utm_source%3Dcom.a");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    EXPECT_EQ(WaitForArgs(),
+              (std::vector<std::string>{
+                  "1", "https://play.google.com/store/apps/details?id=com.fern.fizz&referrer=utm_source%3Dcom.a"}));
 }
 
 TEST_F(DesktopUrlOpenerTest, RefusesAnUnsafeAddressBeforeStartingAnything) {

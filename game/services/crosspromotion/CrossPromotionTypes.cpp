@@ -1,0 +1,19 @@
+#include "game/GameTypes.h"
+#include "game/services/crosspromotion/BaseApplication.h"
+#include "game/services/crosspromotion/CPController.h"
+#include "game/services/crosspromotion/CPModel.h"
+#include "game/services/crosspromotion/CPView.h"
+
+namespace fizz {
+
+void RegisterCrossPromotionTypes(fern::TypeRegistry& types) {
+    CPApplication::Register(types);
+    CPDontDestroyOnLoad::Register(types);
+    CPModel::Register(types);
+    CPView::Register(types);
+    CPWidget::Register(types);
+    CPConfirmationWindow::Register(types);
+    CPController::Register(types);
+}
+
+}  // namespace fizz
