@@ -44,7 +44,10 @@ fern::Routine CPModel::LoadCatalogue(std::string url) {
     ++downloads_;
     auto request = saved.empty() ? engine.http.GetText(url, Options(kMaxCatalogueBytes))
                                  : engine.http.GetFile(url, saved, Options(kMaxCatalogueBytes));
-    co_await fern::WaitUntil([request] { return request->isDone(); });
+    // The local keeps the request alive; the wait sees it through a plain pointer (a capture
+    // that owns something would be destroyed twice by the compiler's coroutine temporaries).
+    const fern::HttpRequest* pending = request.get();
+    co_await fern::WaitUntil([pending] { return pending->isDone(); });
     --downloads_;
     if (!request->ok()) {
         engine.log.Warning("Datafile download error: " + request->error());
@@ -110,7 +113,8 @@ fern::Routine CPModel::DownloadIcon(std::shared_ptr<Game> game) {
     iconsLoading_.push_back(game.get());
     ++downloads_;
     auto request = engine.http.GetBytes(*address, Options(kIconLimits.maxBytes));
-    co_await fern::WaitUntil([request] { return request->isDone(); });
+    const fern::HttpRequest* pending = request.get();
+    co_await fern::WaitUntil([pending] { return pending->isDone(); });
     --downloads_;
     std::erase(iconsLoading_, game.get());
     if (!request->ok()) {
