@@ -15,6 +15,7 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterBonusTypes(types);
     RegisterServicesTypes(types);
     RegisterCrossPromotionTypes(types);
+    RegisterDeviceTypes(types);
 }
 
 }  // namespace fizz

@@ -22,5 +22,6 @@ void RegisterMenuTypes(fern::TypeRegistry& types);
 void RegisterBonusTypes(fern::TypeRegistry& types);
 void RegisterServicesTypes(fern::TypeRegistry& types);
 void RegisterCrossPromotionTypes(fern::TypeRegistry& types);
+void RegisterDeviceTypes(fern::TypeRegistry& types);
 
 }  // namespace fizz

@@ -62,6 +62,7 @@ fern::SdlOptions PlatformOptions(const Options& o) {
     // Offscreen without an end nobody would see the game, and it would never stop.
     p.requireDisplay = o.screenshot.empty() && o.frames == 0;
     p.shrinkToDisplay = !o.windowGiven;
+    p.scaleToRenderingResolution = true;
     return p;
 }
 
@@ -107,8 +108,10 @@ int RunScreenshot(fern::Engine& engine, fern::SdlPlatform& platform, const Optio
 
 int RunWindow(fern::Engine& engine, fern::SdlPlatform& platform, const Options& o, Clock::time_point start,
               Clock::time_point opened, Clock::time_point loaded) {
-    constexpr double kPeriod = 1.0 / 60.0;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPeriod));
+    // The rate the game asked for at start-up (60 frames per second).
+    const double periodSeconds = 1.0 / std::max(engine.graphics.targetFrameRate, 1);
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(periodSeconds));
     // Without vsync, or where it does not hold the loop back (no display refresh, a fast
     // monitor), the loop sleeps to 60 frames per second.
     bool pace = !platform.vsync();

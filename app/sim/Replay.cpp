@@ -7,6 +7,7 @@
 #include "app/sim/Steps.h"
 #include "engine/io/Files.h"
 #include "game/board/LevelManager.h"
+#include "game/services/crosspromotion/CPModel.h"
 
 namespace fizz::sim {
 
@@ -67,7 +68,13 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
         if (!parsed.ok()) return Malformed("\"pieces\": " + parsed.error().message);
         pieces = std::move(*parsed);
     }
+    // The catalogue's address is the program's setting, read when the game scene starts.
+    CPModel::DefaultConfigFileUrl = scenario.promoUrl;
+    struct ClearPromo {
+        ~ClearPromo() { CPModel::DefaultConfigFileUrl.clear(); }
+    } clearPromo;
     Session session(scenario.seed, dataDir);
+    if (scenario.device) session.SetDevice(*scenario.device);
     if (!scenario.store.empty()) session.WriteStore(scenario.store);
     if (scenario.videos) session.SetVideos(*scenario.videos, scenario.videoPlacements);
     session.SetSettingsAddress(scenario.settingsUrl);

@@ -18,7 +18,37 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kKeys[] = {"start", "store", "level", "levelText", "levelNumber", "seed",
-                                 "pieces", "moves", "steps", "videos", "settingsUrl"};
+                                 "pieces", "moves", "steps", "videos", "settingsUrl", "device", "promoUrl"};
+
+// Whole numbers of pixels or megabytes, above 0 unless `zeroOk`, within what a screen can be.
+bool Sizes(const Json& j, std::size_t n, bool zeroOk) {
+    if (!j.is_array() || j.size() != n) return false;
+    return std::all_of(j.begin(), j.end(), [zeroOk](const Json& v) {
+        return v.is_number_integer() && v.get<long long>() >= (zeroOk ? 0 : 1) && v.get<long long>() <= 100000;
+    });
+}
+
+fern::Result<DeviceFacts> ReadDevice(const Json& d) {
+    if (!d.is_object()) return fern::Error{"\"device\": expected an object with \"screen\", \"memoryMB\", \"safeArea\""};
+    DeviceFacts f;
+    for (const auto& [key, v] : d.items()) {
+        if (key == "screen") {
+            if (!Sizes(v, 2, false)) return fern::Error{"\"device\".\"screen\": expected [width, height] in pixels"};
+            f.screen = fern::Vector2{v[0].get<float>(), v[1].get<float>()};
+        } else if (key == "memoryMB") {
+            if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 1 << 24)
+                return fern::Error{"\"device\".\"memoryMB\": expected a whole number of megabytes"};
+            f.memoryMB = v.get<int>();
+        } else if (key == "safeArea") {
+            if (!Sizes(v, 4, true))
+                return fern::Error{"\"device\".\"safeArea\": expected [x, y, width, height] in pixels"};
+            f.safeArea = fern::Rect{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+        } else {
+            return fern::Error{"\"device\": unknown key \"" + key + "\" (screen, memoryMB, safeArea)"};
+        }
+    }
+    return f;
+}
 
 fern::Result<std::string> ReadLevelFile(const std::string& path, const std::filesystem::path& baseDir) {
     std::filesystem::path file(path);
@@ -195,6 +225,17 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
     if (doc.contains("settingsUrl")) {
         if (!doc["settingsUrl"].is_string()) return fern::Error{"\"settingsUrl\": expected the address of the settings file"};
         s.settingsUrl = doc["settingsUrl"].get<std::string>();
+    }
+
+    if (doc.contains("device")) {
+        auto d = ReadDevice(doc["device"]);
+        if (!d.ok()) return d.error();
+        s.device = *d;
+    }
+    if (doc.contains("promoUrl")) {
+        if (!doc["promoUrl"].is_string() || doc["promoUrl"].get<std::string>().empty())
+            return fern::Error{"\"promoUrl\": expected the address of a catalogue (games.json)"};
+        s.promoUrl = doc["promoUrl"].get<std::string>();
     }
 
     if (doc.contains("pieces")) {

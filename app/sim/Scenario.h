@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Base.h"
+#include "engine/base/Math.h"
 
 namespace fern {
 enum class HouseVideoScript;
@@ -31,6 +32,13 @@ using Cell = std::pair<int, int>;
 struct Step {
     std::string kind;
     nlohmann::json value;
+};
+
+/// Device facts a session runs with (the test fake's); unset ones keep the fake's.
+struct DeviceFacts {
+    std::optional<fern::Vector2> screen;  ///< pixels, width and height
+    std::optional<int> memoryMB;
+    std::optional<fern::Rect> safeArea;  ///< pixels from the lower-left corner
 };
 
 struct Scenario {
@@ -51,6 +59,8 @@ struct Scenario {
     std::optional<fern::HouseVideoScript> videos;
     std::map<std::string, fern::HouseVideoScript> videoPlacements;
     std::string settingsUrl;  ///< "settingsUrl": where the game downloads its settings file
+    std::optional<DeviceFacts> device;               ///< "device"
+    std::string promoUrl;                            ///< "promoUrl": the cross-promotion catalogue
 
     bool hasLevel() const { return !levelSource.empty(); }
 };

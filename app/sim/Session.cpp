@@ -23,6 +23,8 @@
 #include "game/resolve/BoardInvariants.h"
 #include "game/services/Advertising.h"
 #include "game/services/DesktopServices.h"
+#include "game/services/crosspromotion/CPController.h"
+#include "game/services/device/DeviceSettings.h"
 #include "game/ui/menus/AnimationManager.h"
 
 namespace fizz::sim {
@@ -86,6 +88,9 @@ Session::Session(std::uint64_t seed, const std::filesystem::path& dataDir)
     if (dataDir.empty() || !e.prefs.Open(dataDir, &e.log).ok()) e.prefs.OpenInMemory();
     RegisterGameTypes(e.types);
     Advertising::settingsAddress.clear();
+    // A session is a run of the app: what the app keeps for one run starts afresh.
+    ScreenResolution::Reset();
+    Rate::showedAtThisRun = false;
 }
 
 Session::~Session() {
@@ -171,6 +176,16 @@ fern::Result<void> Session::StartApp(const std::optional<StartingPieces>& pieces
     sceneLoaded_ = true;
     if (!Settle()) return fern::Error{"the game did not settle after it started"};
     return fern::Ok();
+}
+
+void Session::SetDevice(const DeviceFacts& facts) {
+    auto* fake = dynamic_cast<fern::FakeDeviceInfo*>(engine().services.deviceInfo.get());
+    if (!fake) return;
+    if (facts.screen) fake->screenSize = *facts.screen;
+    if (facts.memoryMB) fake->systemMemoryMB = *facts.memoryMB;
+    if (facts.safeArea) fake->safeArea = *facts.safeArea;
+    // A screen set without a safe area has no notch.
+    if (facts.screen && !facts.safeArea) fake->safeArea = {0, 0, facts.screen->x, facts.screen->y};
 }
 
 bool Session::StepUntil(const std::function<bool()>& done, double maxSeconds) {
@@ -551,6 +566,21 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
             if (placement != Advertising::videoZone) shown[placement] = count;
     j["videosShown"] = shown;
     j["showEvery"] = Advertising::showEvery;
+
+    // Only sessions that use them say so, so earlier outputs stay as they were.
+    if (const auto* opener = dynamic_cast<const fern::FakeUrlOpener*>(e.services.urlOpener.get());
+        opener && !opener->Opened().empty())
+        j["opened"] = opener->Opened();
+    if (const CPApplication* promo = CrossPromotion(); promo && !CPModel::DefaultConfigFileUrl.empty()) {
+        nlohmann::ordered_json cp;
+        const CPWidget* widget = e.FindObjectOfType<CPWidget>(true);
+        const bool widgetShown = widget && widget->widget && widget->widget->activeInHierarchy() && widget->shownGame();
+        cp["widget"] = widgetShown ? nlohmann::ordered_json(widget->shownGame()->Name) : nlohmann::ordered_json();
+        const CPConfirmationWindow* window = promo->view() ? promo->view()->confirmationWindow.get() : nullptr;
+        const bool windowShown = window && window->window && window->window->activeInHierarchy() && window->game();
+        cp["window"] = windowShown ? nlohmann::ordered_json(window->game()->Name) : nlohmann::ordered_json();
+        j["crossPromotion"] = cp;
+    }
 }
 
 }  // namespace fizz::sim

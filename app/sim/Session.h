@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/sim/Scenario.h"
 #include "engine/testing/Runner.h"
 #include "game/match/BoostType.h"
 #include "game/resolve/StartingPieces.h"
@@ -45,6 +46,8 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    /// The device facts the game reads (screen size, memory, safe area); call before the start.
+    void SetDevice(const DeviceFacts& facts);
     /// Writes preference keys before the start. A store that does not name "Lauched" is a
     /// returning player's: it also gets what a first run writes, for the keys it does not name.
     void WriteStore(const std::vector<std::pair<std::string, nlohmann::json>>& store);

@@ -65,6 +65,13 @@ struct Screen {
     constexpr bool operator==(const Screen&) const = default;
 };
 
+/// A size in pixels; zero: none.
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    constexpr bool operator==(const PixelSize&) const = default;
+};
+
 /// Where the portrait game sits in a window of any shape.
 struct ScreenLayout {
     /// The widest shape (width / height) of the game area; a wider window shows the game area
@@ -304,6 +311,13 @@ public:
     SortingLayers sortingLayers;
     /// The backend; null draws nothing (headless).
     IRenderer* renderer = nullptr;
+    /// The size the frame is drawn at, scaled by the backend to fill the window (which keeps its
+    /// size); zero: the window's own. The screen and pointer positions are in this size.
+    PixelSize renderingResolution;
+    /// Frames per second the program's loop aims at, and whether it waits for the display
+    /// (1: every refresh; 0: never).
+    int targetFrameRate = 60;
+    int vSyncCount = 1;
     /// Decodes downloaded pictures; the headless one keeps only their size. Never null.
     std::unique_ptr<IImageDecoder> imageDecoder = std::make_unique<SizeOnlyImageDecoder>();
     /// Extra command producers run after the world (the interface canvases).

@@ -38,6 +38,9 @@ struct SdlOptions {
     bool audio = true;            ///< open a sound device (no device: silence and a log line)
     bool muted = false;           ///< start muted (the --mute option)
     bool shrinkToDisplay = true;  ///< make a window that does not fit the display smaller, same shape
+    /// Draw at the game's Graphics::renderingResolution, scaled to the window (off: always at
+    /// the window's own size).
+    bool scaleToRenderingResolution = false;
     std::string title = "Fern Fizz";
 };
 
@@ -182,7 +185,16 @@ public:
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     /// Handles pending events (input, window, quit); call once per loop before Engine::Frame.
-    void PollEvents() { input_.Pump(); }
+    /// A new rendering resolution (Graphics::renderingResolution) takes effect here.
+    void PollEvents() {
+        if (scaleToRenderingResolution_ && engine_.graphics.renderingResolution != asked_) {
+            asked_ = engine_.graphics.renderingResolution;
+            SyncScreen();
+        }
+        input_.Pump();
+    }
+    /// True while frames are drawn at a rendering resolution and scaled to the window.
+    bool scaled() const { return logicalSize_.width > 0 && logicalSize_.height > 0; }
     /// Re-reads the window and output sizes into engine.graphics.screen.
     void SyncScreen();
     /// Saves the frame just drawn as a PNG (see SdlRenderer::SavePng).
@@ -214,6 +226,8 @@ private:
     std::string rendererName_;
     bool headless_ = false, software_ = false, vsync_ = false;
     bool ttf_ = false, img_ = false;
+    PixelSize logicalSize_, asked_;
+    bool scaleToRenderingResolution_ = false;
 };
 
 /// Desktop notifications through the freedesktop notification service (libnotify). What is

@@ -38,6 +38,11 @@ void SdlInput::Pump() {
 // bottom-left as the engine's input expects.
 void SdlInput::PushPointer(InputEvent::Kind kind, float x, float y) {
     const Screen& s = engine_.graphics.screen;
+    // SDL hands mouse positions over in the scaled frame's pixels already.
+    if (platform_.scaled()) {
+        engine_.input.Push({kind, {x, static_cast<float>(s.height) - y}});
+        return;
+    }
     int ww = s.width, wh = s.height;
     if (platform_.window()) SDL_GetWindowSize(platform_.window(), &ww, &wh);
     const float sx = ww > 0 ? static_cast<float>(s.width) / static_cast<float>(ww) : 1.0f;

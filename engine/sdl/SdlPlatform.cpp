@@ -3,6 +3,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -167,6 +168,7 @@ Result<void> SdlPlatform::OpenWindow(const SdlOptions& options) {
     renderer_ = std::move(*renderer);
     engine_.graphics.renderer = renderer_.get();
     engine_.graphics.imageDecoder = std::make_unique<SdlImageDecoder>();
+    scaleToRenderingResolution_ = options.scaleToRenderingResolution;
     SyncScreen();
 
     if (!options.audio) {
@@ -200,6 +202,21 @@ void SdlPlatform::SyncScreen() {
     SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
     SDL_GetWindowSize(window_, &ww, &wh);
     Screen& s = engine_.graphics.screen;
+    // A rendering resolution is drawn at that size and scaled by SDL to the window, while the
+    // window keeps its shape: a window resized to another shape is drawn at its own size.
+    PixelSize want = scaleToRenderingResolution_ ? engine_.graphics.renderingResolution : PixelSize{};
+    if (want.width > 0 && want.height > 0 &&
+        std::abs(static_cast<double>(want.width) * oh - static_cast<double>(want.height) * ow) >
+            0.01 * static_cast<double>(want.height) * ow)
+        want = {};
+    if (want != logicalSize_) {
+        SDL_RenderSetLogicalSize(sdlRenderer_, want.width, want.height);
+        logicalSize_ = want;
+    }
+    if (want.width > 0 && want.height > 0) {
+        ow = want.width;
+        oh = want.height;
+    }
     if (ow > 0 && oh > 0 && (ow != s.width || oh != s.height)) {
         s.width = ow;
         s.height = oh;

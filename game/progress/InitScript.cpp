@@ -9,6 +9,7 @@
 #include "game/progress/PrefKeys.h"
 #include "game/progress/map/LevelsMap.h"
 #include "game/services/Advertising.h"
+#include "game/services/device/DeviceSettings.h"
 
 namespace fizz {
 
@@ -49,6 +50,7 @@ void InitScript::WriteFirstRun(fern::PlayerPrefs& prefs, int capOfLife, int firs
 }
 
 void InitScript::Awake() {
+    ScreenSettings::SetFrameRateAndSleep(engine());
     Instance = this;
     auto& p = prefs();
     RestLifeTimer = p.GetFloat(PrefKeys::kRestLifeTimer);

@@ -114,7 +114,7 @@ TEST_F(CrossPromotionTest, ShowsAThenAfterCancelBThenAfterTheIntervalAAgain) {
     EXPECT_EQ(window().description->text, "Slide the blocks");
     EXPECT_EQ(window().okButtonLabel->text, "OK");
     EXPECT_EQ(window().cancelButtonLabel->text, "Cancel");
-    Press("CrossPromotion/Window/Window/Panel/Cancel");
+    Press("CrossPromotion/Window/CPConfirmationWindow/Panel/Cancel");
     EXPECT_FALSE(WindowShown());
     EXPECT_EQ(Shown(), "Beta");
     Refresh();
@@ -130,7 +130,7 @@ TEST_F(CrossPromotionTest, ShowsAThenAfterCancelBThenAfterTheIntervalAAgain) {
 TEST_F(CrossPromotionTest, ConfirmingOpensTheStorePageOfTheGameInTheWindow) {
     StartWith(CatalogueJson(server.Url("/")));
     TapWidget();
-    Press("CrossPromotion/Window/Window/Panel/OK");
+    Press("CrossPromotion/Window/CPConfirmationWindow/Panel/OK");
     EXPECT_FALSE(WindowShown());
     EXPECT_EQ(Opened(), std::vector<std::string>{"market://details?id=com.example.alpha&referrer=utm_source%3D"
                                                  "com.fernfizz.game%26utm_medium%3Dcrosspromotion"});
@@ -144,7 +144,7 @@ TEST_F(CrossPromotionTest, AWindowLeftOpenPastARotationStillOpensItsOwnGame) {
     TapWidget();
     Refresh();
     ASSERT_EQ(Shown(), "Beta");
-    Press("CrossPromotion/Window/Window/Panel/OK");
+    Press("CrossPromotion/Window/CPConfirmationWindow/Panel/OK");
     ASSERT_EQ(Opened().size(), 1u);
     EXPECT_NE(Opened()[0].find("id=com.example.alpha&"), std::string::npos) << Opened()[0];
 }
@@ -167,7 +167,7 @@ TEST_F(CrossPromotionTest, OnlyTheFirstGameIsEverShownWhenTheCatalogueSaysSo) {
     StartWith(CatalogueJson(server.Url("/"), R"(, "AdvertiseOnlyFirstGameAndroid": true)"));
     EXPECT_EQ(Shown(), "Alpha");
     TapWidget();
-    Press("CrossPromotion/Window/Window/Panel/Cancel");
+    Press("CrossPromotion/Window/CPConfirmationWindow/Panel/Cancel");
     EXPECT_EQ(Shown(), "Alpha");
     Refresh();
     EXPECT_EQ(Shown(), "Alpha");
@@ -200,7 +200,7 @@ TEST_F(CrossPromotionTest, EveryEventIsLoggedWithItsTargetAndUnknownOnesSaySo) {
     EXPECT_TRUE(has(CPNotification::SceneStart, "CrossPromotion"));
     EXPECT_TRUE(has(CPNotification::AdvertiseLoaded, "Model"));
     EXPECT_TRUE(has(CPNotification::AdvertiseWidgetClicked, "CPWidget"));
-    EXPECT_TRUE(has(CPNotification::AdvertiseWindowShowed, "Window"));
+    EXPECT_TRUE(has(CPNotification::AdvertiseWindowShowed, "CPConfirmationWindow"));
     EXPECT_TRUE(session->runner().LogContains("Unhandled event: crosspromition.advertise.nonsense"));
 }
 
