@@ -3,6 +3,7 @@
 #include "game/services/crosspromotion/CPController.h"
 #include "game/services/crosspromotion/CPModel.h"
 #include "game/services/crosspromotion/CPView.h"
+#include "game/services/crosspromotion/InputViews.h"
 
 namespace fizz {
 
@@ -14,6 +15,9 @@ void RegisterCrossPromotionTypes(fern::TypeRegistry& types) {
     CPWidget::Register(types);
     CPConfirmationWindow::Register(types);
     CPController::Register(types);
+    CPRaycastView::Register(types);
+    CPTimerView::Register(types);
+    CPToggleView::Register(types);
 }
 
 }  // namespace fizz
