@@ -61,7 +61,8 @@ protected:
     void Start(const std::string& url) {
         CPModel::DefaultConfigFileUrl = url;
         session = std::make_unique<sim::Session>(3, dataDir);
-        session->WriteStore({{"Level.001.StarsCount", 3}});
+        // A returning player on the map; today's daily reward is taken, so its calendar stays shut.
+        session->WriteStore({{"Level.001.StarsCount", 3}, {"LastRewardTime", fern::Clock{}.Now().ToStampText()}});
         auto started = session->StartApp();
         ASSERT_TRUE(started.ok()) << started.error().message;
         ASSERT_TRUE(session->Settle());

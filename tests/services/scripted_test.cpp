@@ -31,8 +31,10 @@ TEST(ScriptedSessions, TheWidgetIsTappedAndCancelledThroughTheGamesOwnPointer) {
         {"Name": "Beta", "PlayStoreBundle": "com.b", "IconName": "b.png"}]})");
     server.Serve("/icons/a.png", PngHead(64, 64));
     server.Serve("/icons/b.png", PngHead(64, 64));
-    const std::string start = R"({"start": "app", "seed": 2, "store": {"Level.001.StarsCount": 3}, "promoUrl": ")" +
-                              server.Url("/games.json") + R"(", "steps": [)";
+    // Today's daily reward is taken, so its calendar stays shut over the map.
+    const std::string start = R"({"start": "app", "seed": 2, "store": {"Level.001.StarsCount": 3, "LastRewardTime": ")" +
+                              fern::Clock{}.Now().ToStampText() + R"("}, "promoUrl": ")" + server.Url("/games.json") +
+                              R"(", "steps": [)";
     auto tapped = Play(start + R"({"press": "LevelsMap/CPWidget/Frame"}]})");
     ASSERT_EQ(tapped.exitCode, 0) << tapped.error;
     EXPECT_EQ(Json::parse(tapped.output)["crossPromotion"], Json::parse(R"({"widget": "Alpha", "window": "Alpha"})"));
@@ -76,7 +78,7 @@ protected:
     fern::Engine& engine = session.engine();
     void StartReturning(const sim::DeviceFacts& facts) {
         session.SetDevice(facts);
-        session.WriteStore({{"Level.001.StarsCount", 3}});
+        session.WriteStore({{"Level.001.StarsCount", 3}, {"LastRewardTime", fern::Clock{}.Now().ToStampText()}});
         auto started = session.StartApp();
         ASSERT_TRUE(started.ok()) << started.error().message;
     }
