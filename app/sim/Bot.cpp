@@ -1,8 +1,10 @@
 #include "app/sim/Bot.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
+#include "app/sim/RandomChain.h"
 #include "game/board/LevelManager.h"
 #include "game/board/Square.h"
 #include "game/match/Item.h"
@@ -14,10 +16,6 @@ namespace {
 std::map<std::string, BotFactory>& Registry() {
     static std::map<std::string, BotFactory> bots;
     return bots;
-}
-
-bool Chainable(const Item* piece) {
-    return piece && piece->CurrentType != ItemsTypes::INGREDIENT;
 }
 
 bool Striped(ItemsTypes t) {
@@ -107,18 +105,14 @@ struct Walk {
             out.push_back(std::move(c));
         }
         if (static_cast<int>(path.size()) >= maxLength) return;
-        const Square* at = path.back()->square.get();
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc) {
-                const Square* s = lm.GetSquare(at->col + dc, at->row + dr);
-                const Item* piece = s ? s->item.get() : nullptr;
-                if (!Chainable(piece) || piece->COLOR != path.front()->COLOR) continue;
-                if (std::find(path.begin(), path.end(), piece) != path.end()) continue;
-                path.push_back(piece);
-                Extend();
-                path.pop_back();
-                if (budget < 0) return;
-            }
+        std::array<const Item*, 8> next;
+        const int n = NextPieces(lm, path, next);
+        for (int i = 0; i < n; ++i) {
+            path.push_back(next[i]);
+            Extend();
+            path.pop_back();
+            if (budget < 0) return;
+        }
     }
 };
 

@@ -8,11 +8,25 @@
 
 namespace fizz::sim {
 
-namespace {
-
 bool Chainable(const Item* piece) {
     return piece && piece->CurrentType != ItemsTypes::INGREDIENT;
 }
+
+int NextPieces(const LevelManager& lm, const std::vector<const Item*>& path, std::array<const Item*, 8>& out) {
+    const Square* at = path.back()->square.get();
+    int n = 0;
+    for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+            const Square* s = lm.GetSquare(at->col + dc, at->row + dr);
+            const Item* piece = s ? s->item.get() : nullptr;
+            if (!Chainable(piece) || piece->COLOR != path.front()->COLOR) continue;
+            if (std::find(path.begin(), path.end(), piece) != path.end()) continue;
+            out[n++] = piece;
+        }
+    return n;
+}
+
+namespace {
 
 struct Walker {
     const LevelManager& lm;
@@ -23,19 +37,11 @@ struct Walker {
     // Depth first with the neighbours in random order; stops at `want` pieces.
     bool Extend() {
         if (static_cast<int>(path.size()) >= want) return true;
-        const Square* at = path.back()->square.get();
-        std::vector<const Item*> next;
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc) {
-                const Square* s = lm.GetSquare(at->col + dc, at->row + dr);
-                const Item* piece = s ? s->item.get() : nullptr;
-                if (!Chainable(piece) || piece->COLOR != path.front()->COLOR) continue;
-                if (std::find(path.begin(), path.end(), piece) != path.end()) continue;
-                next.push_back(piece);
-            }
-        std::shuffle(next.begin(), next.end(), rng);
-        for (const Item* piece : next) {
-            path.push_back(piece);
+        std::array<const Item*, 8> next;
+        const int n = NextPieces(lm, path, next);
+        std::shuffle(next.begin(), next.begin() + n, rng);
+        for (int i = 0; i < n; ++i) {
+            path.push_back(next[i]);
             if (Extend()) return true;
             path.pop_back();
         }

@@ -5,15 +5,25 @@
 // Depends on: game/board (LevelManager, Square), game/match/Item.
 #pragma once
 
+#include <array>
 #include <random>
 #include <utility>
 #include <vector>
 
 namespace fizz {
+class Item;
 class LevelManager;
 }
 
 namespace fizz::sim {
+
+/// A piece a chain may hold: any piece but an ingredient.
+bool Chainable(const Item* piece);
+
+/// The pieces that may extend `path` (not empty): on one of the eight cells around its last
+/// piece, of its first piece's colour, not in it yet; in row, then column order. Fills `out`
+/// and returns how many there are.
+int NextPieces(const LevelManager& lm, const std::vector<const Item*>& path, std::array<const Item*, 8>& out);
 
 /// A chain of 3 to `maxLength` cells, or empty when the board offers none. Draws only from
 /// `rng`, never from the game's random source.
