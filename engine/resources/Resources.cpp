@@ -59,17 +59,23 @@ float Number(std::string_view digits) {
     return end == s.c_str() ? 0 : v;
 }
 
+// `= "` after an attribute's name, spaces allowed around both; moves `at` to the value.
+bool OpenValue(std::string_view head, std::size_t& at) {
+    Spaces(head, at);
+    if (at >= head.size() || head[at] != '=') return false;
+    ++at;
+    Spaces(head, at);
+    if (at >= head.size() || head[at] != '"') return false;
+    ++at;
+    Spaces(head, at);
+    return true;
+}
+
 // `<space>name = " number` at `at`, as in width="540"; the number, or nothing.
 std::optional<float> Attribute(std::string_view head, std::size_t at, std::string_view name) {
     if (!IsSpace(head[at]) || head.substr(at + 1, name.size()) != name) return std::nullopt;
     at += 1 + name.size();
-    Spaces(head, at);
-    if (at >= head.size() || head[at] != '=') return std::nullopt;
-    ++at;
-    Spaces(head, at);
-    if (at >= head.size() || head[at] != '"') return std::nullopt;
-    ++at;
-    Spaces(head, at);
+    if (!OpenValue(head, at)) return std::nullopt;
     std::string_view digits;
     if (!Run(head, at, "0123456789.", &digits)) return std::nullopt;
     return Number(digits);
@@ -78,13 +84,7 @@ std::optional<float> Attribute(std::string_view head, std::size_t at, std::strin
 // `viewBox = " x y w h` at `at` (separated by spaces or commas); w and h, or nothing.
 std::optional<Vector2> ViewBox(std::string_view head, std::size_t at) {
     at += 7;
-    Spaces(head, at);
-    if (at >= head.size() || head[at] != '=') return std::nullopt;
-    ++at;
-    Spaces(head, at);
-    if (at >= head.size() || head[at] != '"') return std::nullopt;
-    ++at;
-    Spaces(head, at);
+    if (!OpenValue(head, at)) return std::nullopt;
     std::string_view w, h;
     if (!Run(head, at, "-0123456789.") || !Run(head, at, " ,") || !Run(head, at, "-0123456789.") ||
         !Run(head, at, " ,") || !Run(head, at, "0123456789.", &w) || !Run(head, at, " ,") ||
