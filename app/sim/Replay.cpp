@@ -67,6 +67,8 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
         pieces = std::move(*parsed);
     }
     Session session(scenario.seed, dataDir);
+    if (scenario.clock) session.SetClock(*scenario.clock);
+    session.SetPurchaseAnswer(scenario.purchases);
     if (!scenario.store.empty()) session.WriteStore(scenario.store);
     if (scenario.videos) session.SetVideos(*scenario.videos, scenario.videoPlacements);
     session.SetSettingsAddress(scenario.settingsUrl);

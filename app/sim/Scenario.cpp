@@ -15,7 +15,8 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kKeys[] = {"start", "store", "level", "levelText", "levelNumber", "seed",
-                                 "pieces", "moves", "steps", "videos", "settingsUrl"};
+                                 "pieces", "moves", "steps", "videos", "settingsUrl",
+                                 "clock", "purchases"};
 
 fern::Result<std::string> ReadLevelFile(const std::string& path, const std::filesystem::path& baseDir) {
     std::filesystem::path file(path);
@@ -125,10 +126,38 @@ fern::Result<void> ReadVideos(const Json& v, Scenario& s) {
         if (!script.ok()) return script.error();
         s.videoPlacements[placement] = *script;
     }
+fern::Result<void> ReadPurchases(const Json& value, Scenario& s) {
+    if (value == "complete")
+        s.purchases = PurchaseAnswer::Complete;
+    else if (value == "cancel")
+        s.purchases = PurchaseAnswer::Cancel;
+    else if (value == "fail")
+        s.purchases = PurchaseAnswer::Fail;
+    else
+        return fern::Error{"\"purchases\": expected \"complete\", \"cancel\" or \"fail\""};
     return fern::Ok();
 }
 
 }  // namespace
+
+fern::Result<fern::DateTime> ReadClock(const nlohmann::json& value) {
+    const char* form = "expected a UTC date-time such as \"2025-01-01T12:00:00Z\"";
+    if (!value.is_string()) return fern::Error{form};
+    const std::string text = value.get<std::string>();
+    constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != kShape.size() && !(text.size() == kShape.size() + 1 && text.back() == 'Z'))
+        return fern::Error{form};
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return fern::Error{form};
+    }
+    auto number = [&text](std::size_t at, std::size_t length) { return std::stoi(text.substr(at, length)); };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    auto when = fern::DateTime::FromParts(year, month, day, hour, minute, second, fern::DateTimeKind::Utc);
+    if (!when.ok()) return fern::Error{"\"" + text + "\": " + when.error().message};
+    return *when;
+}
 
 fern::Result<std::vector<Cell>> ReadCells(const nlohmann::json& chain) {
     if (!chain.is_array()) return fern::Error{": a chain is a list of [col, row] cells"};
@@ -180,6 +209,13 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
         if (!doc["settingsUrl"].is_string()) return fern::Error{"\"settingsUrl\": expected the address of the settings file"};
         s.settingsUrl = doc["settingsUrl"].get<std::string>();
     }
+    if (doc.contains("clock")) {
+        auto clock = ReadClock(doc["clock"]);
+        if (!clock.ok()) return fern::Error{"\"clock\": " + clock.error().message};
+        s.clock = *clock;
+    }
+    if (doc.contains("purchases"))
+        if (auto r = ReadPurchases(doc["purchases"], s); !r.ok()) return r.error();
 
     if (doc.contains("pieces")) {
         const Json& rows = doc["pieces"];

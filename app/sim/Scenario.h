@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Base.h"
+#include "engine/io/DateTime.h"
 
 namespace fern {
 enum class HouseVideoScript;
@@ -33,9 +34,14 @@ struct Step {
     nlohmann::json value;
 };
 
+/// How the desktop store's dialog is answered in a session.
+enum class PurchaseAnswer { Complete, Cancel, Fail };
+
 struct Scenario {
     enum class Start { Level, App };
     Start start = Start::Level;  ///< "level": the level at once; "app": as the game starts
+    std::optional<fern::DateTime> clock;  ///< UTC date-time the session starts at
+    PurchaseAnswer purchases = PurchaseAnswer::Complete;
     std::string levelSource;     ///< the level file's path, or "levelText"; empty: none given
     std::string levelText;
     int levelNumber = 1;  ///< the number the level plays as
@@ -63,6 +69,9 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
 fern::Result<std::vector<Cell>> ReadCells(const nlohmann::json& chain);
 /// A cell [c, r]; the error starts with ": ".
 fern::Result<Cell> ReadCell(const nlohmann::json& cell);
+
+/// A UTC date-time written "2025-01-01T12:00:00Z" (the Z may be left out); the error says why not.
+fern::Result<fern::DateTime> ReadClock(const nlohmann::json& value);
 
 /// "[c, r]" for messages.
 std::string CellText(Cell cell);

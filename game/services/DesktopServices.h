@@ -1,6 +1,7 @@
 // DesktopServices: the platform services of the desktop program. Analytics events go as JSON
 // lines to analytics.jsonl in the player's data folder; videos are the house videos played in the
-// game window; the other slots keep what the engine holds (test fakes unless the program installs
+// game window; purchases go through the desktop store and its dialog; the
+// other slots keep what the engine holds (test fakes unless the program installs
 // its own).
 // Not here: the services' interfaces and implementations (the engine's services module).
 // Depends on: the engine.
@@ -22,8 +23,9 @@ inline constexpr const char* kHouseVideoPrefab = "Prefabs/Services/HouseVideo";
 fern::HouseVideoSettings GameHouseVideo();
 
 /// Puts the desktop implementations into `engine`'s service slots. Call once at start-up,
-/// before the game scene loads; `dataDir` is the folder of the preference store.
+/// before the game scene loads; `dataDir` is the folder of the preference store. With
+/// `storeFails` every purchase is declined.
 void InstallDesktopServices(fern::Engine& engine, const std::filesystem::path& dataDir,
-                            fern::HouseVideoSettings videos = GameHouseVideo());
+                            fern::HouseVideoSettings videos = GameHouseVideo(), bool storeFails = false);
 
 }  // namespace fizz
