@@ -109,7 +109,8 @@ TEST(Replay, EndStateNamesEveryCell) {
     EXPECT_EQ(keys, (std::vector<std::string>{"state", "Score", "Limit", "moveID", "stars", "TargetBlocks",
                                               "TargetCages", "TargetBombs", "ingrTarget", "goalPanel", "cells",
                                               "gameStatus", "popups", "openLevel", "store", "prefs", "scenes",
-                                              "bonus", "adsShown", "videosShown", "showEvery"}));
+                                              "bonus", "adsShown", "videosShown", "showEvery",
+                                              "shop"}));
     EXPECT_EQ(end["state"], "Playing");
     EXPECT_EQ(end["Limit"], 9);
     EXPECT_EQ(end["TargetBlocks"], 1);

@@ -26,6 +26,8 @@ Json EasyStart() {
     s["levelText"] = "MODE 0\nSIZE 7/8\nLIMIT 0/20\nCOLOR LIMIT 4\nSTARS 100/300/100000\n" + grid;
     s["levelNumber"] = 1;
     s["seed"] = 3;
+    // A new player who has seen the promo offer's shop already (a first start opens it after 3 s).
+    s["store"] = {{"PromoOfferFirstTime", 1}};
     Json pieces = Json::array({"0 0 0 0 0 0 0", "0 0 0 0 0 0 0"});
     for (int r = 0; r < 6; ++r)
         pieces.push_back("1 2 3 1 2 3 1");

@@ -23,13 +23,22 @@ void PromoOffer::Awake() {
     if (!transform()->parent()) e.DontDestroyOnLoad(gameObject());
     const fern::DateTime now = e.clock.UtcNow();
     expirationTime = now.AddHours(lengthHours);
-    if (const std::string stored = e.prefs.GetString(KEY_PROMO_OFFER_EXIRE_TIME); !stored.empty()) {
-        if (auto end = fern::DateTime::ParseStampText(stored); end.ok())
+    bool stored = false;
+    if (const std::string text = e.prefs.GetString(KEY_PROMO_OFFER_EXIRE_TIME); !text.empty()) {
+        if (auto end = fern::DateTime::ParseStampText(text); end.ok()) {
             expirationTime = *end;
-        else
+            stored = true;
+        } else {
             e.log.Warning(std::string(KEY_PROMO_OFFER_EXIRE_TIME) + ": " + end.error().message + "; the offer starts again");
+        }
     }
     if (e.prefs.HasKey(KEY_PROMO_OFFER_CLAIMED)) expirationTime = now;
+    // The end is kept from the first run on: a game that stops without quitting properly
+    // must not start the offer's 48 hours again.
+    if (!stored) {
+        e.prefs.SetString(KEY_PROMO_OFFER_EXIRE_TIME, expirationTime.ToStampText());
+        InitScript::SaveStore(e);
+    }
     Check();
 }
 
@@ -73,7 +82,12 @@ void PromoOffer::OnApplicationQuit() {
 }
 
 void PromoOffer::OnPromoOfferClaimed() {
-    if (instance) instance->expirationTime = instance->engine().clock.UtcNow();
+    if (!instance) return;
+    instance->expirationTime = instance->engine().clock.UtcNow();
+    // Stored at once, with the pack's grant: a game that stops before it quits properly does
+    // not offer the pack again.
+    instance->engine().prefs.SetInt(KEY_PROMO_OFFER_CLAIMED, 1);
+    instance->WriteState();
 }
 
 void PromoOffer::ShowPromoWindow() {

@@ -9,6 +9,8 @@
 
 namespace fizz {
 
+thread_local long long PurchaseButton::answeredFrame_ = -1;
+
 void PurchaseButton::OnEnable() {
     ShowPrice();
 }
@@ -32,6 +34,7 @@ void PurchaseButton::Purchase() {
     e.services.purchases->Buy(productId, [&e, self, product = productId](fern::PurchaseResult result) {
         PurchaseButton* button = self.get();
         if (button) button->waiting_ = false;
+        answeredFrame_ = static_cast<long long>(e.time.frameCount);
         if (result.ok) {
             Completed(e, product);
             return;
@@ -68,6 +71,12 @@ std::vector<fern::ProductDefinition> PurchaseButton::Catalogue(fern::Engine& eng
         products.push_back({.id = b->productId, .title = b->title, .price = b->price, .currency = b->currency});
     }
     return products;
+}
+
+bool PurchaseButton::AnyWaiting(fern::Engine& engine) {
+    const auto buttons = engine.FindObjectsOfType<PurchaseButton>(true);
+    return answeredFrame_ == static_cast<long long>(engine.time.frameCount) ||
+           std::any_of(buttons.begin(), buttons.end(), [](const PurchaseButton* b) { return b->waiting_; });
 }
 
 PurchaseButton* PurchaseButton::Find(fern::Engine& engine, const std::string& productId) {

@@ -37,6 +37,9 @@ public:
 
     /// The products of every purchase button there is, each once, for the store.
     static std::vector<fern::ProductDefinition> Catalogue(fern::Engine& engine);
+    /// True while a purchase of some button waits for the store's answer, and in the frame the
+    /// answer came (a back key that cancelled the store's dialog is not the shop's too).
+    static bool AnyWaiting(fern::Engine& engine);
     /// A purchase button of this product, shown or not; null when none.
     static PurchaseButton* Find(fern::Engine& engine, const std::string& productId);
     /// What a completed purchase leads to, whoever made it: it is recorded, then every recorded
@@ -50,6 +53,7 @@ protected:
 
 private:
     bool waiting_ = false;
+    static thread_local long long answeredFrame_;
 };
 
 }  // namespace fizz

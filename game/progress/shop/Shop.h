@@ -31,6 +31,8 @@ public:
     // ---- set with the scene ----
     fern::Ref<ShopView> shopView;
     fern::Ref<PromoOfferView> promoView;
+    /// The button of the rewarded video for gems.
+    fern::Ref<fern::GameObject> videoButton;
 
     Shop() = default;
     Shop(const Shop&) = default;
@@ -43,6 +45,10 @@ public:
     void Close();
     /// Slides the promo window of the open shop away.
     static void HidePromoOfferWindow();
+    /// A rewarded video for gems: a finished one adds the player store's rewardedGems and shows
+    /// them on the result panel (bound to the shop's video button; it shows only while a video is
+    /// ready).
+    void WatchVideo();
     /// After the result panel: brings the shop window back when no window is left in view (the
     /// promo window goes once its pack is bought).
     void ShowShopWindowIfNone();

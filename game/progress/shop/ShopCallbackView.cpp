@@ -62,7 +62,20 @@ void ShopCallbackView::ShowSuccess(const std::vector<ShopItem>& purchasedItems) 
             r->SetActive(true);
             if (fern::Text* label = CountLabel(r)) label->text = "+" + std::to_string(item.mCount);
         }
+    LayOutRows();
     SlideIn();
+}
+
+void ShopCallbackView::LayOutRows() {
+    std::vector<fern::RectTransform*> shown;
+    for (const auto& row : items)
+        if (fern::GameObject* r = row.get(); r && r->activeSelf())
+            if (auto* rect = r->GetComponent<fern::RectTransform>()) shown.push_back(rect);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const bool alone = i + 1 == shown.size() && i % 2 == 0;
+        const float x = alone ? 0 : (i % 2 == 0 ? -columnOffset : columnOffset);
+        shown[i]->anchoredPosition = {x, rowsTop - static_cast<float>(i / 2) * rowStep};
+    }
 }
 
 void ShopCallbackView::ShowFailure(fern::PurchaseFailure reason) {
@@ -106,6 +119,9 @@ void ShopCallbackView::Register(fern::TypeRegistry& types) {
         .Field("failedDescription", &ShopCallbackView::failedDescription)
         .Field("successDescription", &ShopCallbackView::successDescription)
         .Field("items", &ShopCallbackView::items)
+        .Field("rowsTop", &ShopCallbackView::rowsTop)
+        .Field("rowStep", &ShopCallbackView::rowStep)
+        .Field("columnOffset", &ShopCallbackView::columnOffset)
         .Method("Hide", &ShopCallbackView::Hide)
         .Method("SlideIn", &ShopCallbackView::SlideIn);
 }

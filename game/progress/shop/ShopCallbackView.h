@@ -42,6 +42,11 @@ public:
     std::vector<fern::Ref<fern::GameObject>> items;
     /// Local position when the panel became active: where it waits, off screen.
     fern::Vector3 homePosition;
+    /// Where the shown rows go, two to a line: the first line's y, the step down to the next
+    /// and each column's distance from the middle (a row alone on its line is centred).
+    float rowsTop = 150;
+    float rowStep = 72;
+    float columnOffset = 100;
 
     /// The success form of the open shop's panel with these rows; nothing without an open shop.
     static void Show(const std::vector<ShopItem>& purchasedItems);
@@ -71,6 +76,7 @@ private:
     void ShowSuccess(const std::vector<ShopItem>& purchasedItems);
     void ShowFailure(fern::PurchaseFailure reason);
     void HideRows();
+    void LayOutRows();
     WindowSlide slide_;
     bool shown_ = false;
 };

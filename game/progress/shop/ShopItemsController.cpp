@@ -130,6 +130,8 @@ void ShopItemsController::SlideOutItems() {
 void ShopItemsController::SlideInItems() {
     for (std::size_t k = 0; k < items.size(); ++k)
         if (fern::GameObject* row = items[k].get()) {
+            // A row that was never shown takes its place from the layout when it wakes.
+            row->SetActive(true);
             const float delay = DefaultDelay + static_cast<float>(k) * DelayRise;
             SlideRow(row, {0, row->transform()->localPosition.y, 0}, delay, false);
         }

@@ -30,7 +30,10 @@ void VipStatus::ExpirationDay(fern::Engine& engine, fern::DateTime end) {
 }
 
 int VipStatus::VipPoints(fern::Engine& engine) {
-    const double days = (ExpirationDay(engine) - engine.clock.Now()).TotalDays();
+    // The end first: on its first read it is "now", and a now read before it would leave a
+    // moment of status to a player who never bought any.
+    const fern::DateTime end = ExpirationDay(engine);
+    const double days = (end - engine.clock.Now()).TotalDays();
     return days > 0 ? static_cast<int>(std::ceil(days)) : 0;
 }
 
@@ -43,7 +46,8 @@ void VipStatus::AddVipPoints(fern::Engine& engine, int vipPoints) {
 
 std::string VipStatus::ExpirationCountdown(fern::Engine& engine) {
     Shared& shared = engine.Module<Shared>();
-    const fern::TimeSpan left = ExpirationDay(engine) - engine.clock.Now();
+    const fern::DateTime end = ExpirationDay(engine);
+    const fern::TimeSpan left = end - engine.clock.Now();
     shared.expirationTs = left;
     char buf[48];
     if (left.ticks <= 0)
