@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/sim/Session.h"
 #include "game/progress/InitScript.h"
 #include "game/progress/shop/PromoOffer.h"
