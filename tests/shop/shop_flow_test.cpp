@@ -2,6 +2,7 @@
 
 #include "game/progress/shop/PurchaseRecord.h"
 #include "game/progress/shop/ShopItemsController.h"
+#include "game/progress/shop/VipStatus.h"
 #include "game/ui/menus/AnimationManager.h"
 #include "tests/shop/ShopSession.h"
 
@@ -158,6 +159,35 @@ TEST_F(ShopFlow, APurchaseRecordedButNotGrantedWhenTheGameStoppedIsGrantedOnceAt
     EXPECT_EQ(Gems(), gems + 350);
     ASSERT_EQ(RecordLines().size(), 3u);
     EXPECT_EQ(nlohmann::json::parse(RecordLines()[2])["purchase"], 2);
+}
+
+TEST_F(ShopFlow, VipDaysBoughtInTheShopShowOnTheMapsBadgeAndInTheVipWindow) {
+    Start();
+    fern::GameObject* badge = engine().Find("LevelsMap/MapButtons/VipBadge");
+    ASSERT_NE(badge, nullptr);
+    session->Wait(0.5);
+    EXPECT_EQ(badge->transform()->Find("Points")->gameObject()->GetComponent<fern::Text>()->text, "0");
+    auto pressed = session->Press("LevelsMap/MapButtons/VipBadge");
+    ASSERT_TRUE(pressed.ok()) << pressed.error().message;
+    session->Wait(0.5);
+    fern::GameObject* window = engine().Find("CanvasGlobal/VipInfo");
+    ASSERT_NE(window, nullptr) << "made under the global canvas on first use";
+    EXPECT_TRUE(window->activeSelf());
+    EXPECT_EQ(engine().Find("CanvasGlobal/VipInfo/Image/Points")->GetComponent<fern::Text>()->text, "Vip points: 0");
+
+    Press("VipInfo", "ShowShop");
+    ASSERT_TRUE(ShopWindowShown());
+    PressMoreLess();
+    ASSERT_TRUE(session->Settle());
+    Buy("vip_7");
+    EXPECT_EQ(ResultRows(), (Rows{{"gems", "+100"}}));
+    EXPECT_EQ(VipStatus::VipPoints(engine()), 7);
+    EXPECT_EQ(badge->transform()->Find("Points")->gameObject()->GetComponent<fern::Text>()->text, "7")
+        << "the badge is told at once";
+    Press("Shop", "Close");
+    session->Wait(1.1);
+    EXPECT_EQ(engine().Find("CanvasGlobal/VipInfo/Image/Countdown")->GetComponent<fern::Text>()->text,
+              "7d 00:00:00");
 }
 
 }  // namespace

@@ -71,10 +71,12 @@ void ShopCallbackView::LayOutRows() {
     for (const auto& row : items)
         if (fern::GameObject* r = row.get(); r && r->activeSelf())
             if (auto* rect = r->GetComponent<fern::RectTransform>()) shown.push_back(rect);
+    const std::size_t lines = (shown.size() + 1) / 2;
+    const float top = rowsMiddle + static_cast<float>(lines > 0 ? lines - 1 : 0) * rowStep * 0.5f;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const bool alone = i + 1 == shown.size() && i % 2 == 0;
         const float x = alone ? 0 : (i % 2 == 0 ? -columnOffset : columnOffset);
-        shown[i]->anchoredPosition = {x, rowsTop - static_cast<float>(i / 2) * rowStep};
+        shown[i]->anchoredPosition = {x, top - static_cast<float>(i / 2) * rowStep};
     }
 }
 
@@ -119,7 +121,7 @@ void ShopCallbackView::Register(fern::TypeRegistry& types) {
         .Field("failedDescription", &ShopCallbackView::failedDescription)
         .Field("successDescription", &ShopCallbackView::successDescription)
         .Field("items", &ShopCallbackView::items)
-        .Field("rowsTop", &ShopCallbackView::rowsTop)
+        .Field("rowsMiddle", &ShopCallbackView::rowsMiddle)
         .Field("rowStep", &ShopCallbackView::rowStep)
         .Field("columnOffset", &ShopCallbackView::columnOffset)
         .Method("Hide", &ShopCallbackView::Hide)

@@ -12,7 +12,7 @@
 #include "engine/engine/Engine.h"
 #include "engine/services/Services.h"
 #include "engine/ui/UI.h"
-#include "game/progress/shop/ShopItemIDs.h"
+#include "game/progress/shop/ShopItem.h"
 #include "game/progress/shop/WindowSlide.h"
 
 namespace fizz {
@@ -42,9 +42,10 @@ public:
     std::vector<fern::Ref<fern::GameObject>> items;
     /// Local position when the panel became active: where it waits, off screen.
     fern::Vector3 homePosition;
-    /// Where the shown rows go, two to a line: the first line's y, the step down to the next
-    /// and each column's distance from the middle (a row alone on its line is centred).
-    float rowsTop = 150;
+    /// Where the shown rows go, two to a line: the y of the middle of their block, the step
+    /// down from line to line and each column's distance from the middle (a row alone on its
+    /// line is centred).
+    float rowsMiddle = 40;
     float rowStep = 72;
     float columnOffset = 100;
 

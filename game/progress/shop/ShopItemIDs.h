@@ -28,16 +28,6 @@ enum class ShopItemIDs : int {
 const char* NameOf(ShopItemIDs v);
 /// The boost a row stands for; BoostType::None for gems and None.
 BoostType BoostOf(ShopItemIDs v);
-
-/// One line of a purchase result: what was granted and how many.
-struct ShopItem {
-    ShopItem() = default;
-    explicit ShopItem(ShopItemIDs id) : mItemID(id) {}
-    ShopItem(ShopItemIDs id, int count) : mItemID(id), mCount(count) {}
-    ShopItemIDs mItemID = ShopItemIDs::None;
-    int mCount = 0;
-};
-
 }  // namespace fizz
 
 namespace fern {

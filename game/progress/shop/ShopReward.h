@@ -12,7 +12,7 @@
 
 #include "engine/engine/Engine.h"
 #include "engine/services/Services.h"
-#include "game/progress/shop/ShopItemIDs.h"
+#include "game/progress/shop/ShopItem.h"
 
 namespace fizz {
 
