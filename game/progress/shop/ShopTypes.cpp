@@ -1,4 +1,5 @@
 #include "game/GameTypes.h"
+#include "game/progress/shop/FitToScreen.h"
 #include "game/progress/shop/PackageShop.h"
 #include "game/progress/shop/PromoOffer.h"
 #include "game/progress/shop/PromoOfferView.h"
@@ -18,6 +19,7 @@ namespace fizz {
 
 void RegisterShopTypes(fern::TypeRegistry& types) {
     Shop::Register(types);
+    FitToScreen::Register(types);
     ShopView::Register(types);
     ShopReward::Register(types);
     ShopCallbackView::Register(types);
