@@ -190,5 +190,31 @@ TEST_F(ShopFlow, VipDaysBoughtInTheShopShowOnTheMapsBadgeAndInTheVipWindow) {
               "7d 00:00:00");
 }
 
+
+TEST_F(ShopFlow, TheDesktopStoreAsksInItsDialogAndRefusesWhatItCannotSell) {
+    Start();
+    OpenShop();
+    EXPECT_FALSE(engine().Find("Shop/ShopWindow/Restore")->activeSelf()) << "restoring is for Apple platforms";
+    fern::IPurchases& store = *engine().services.purchases;
+    EXPECT_EQ(store.PriceText("gems_600"), "$4.99");
+    std::vector<fern::PurchaseResult> results;
+    auto record = [&results](fern::PurchaseResult r) { results.push_back(std::move(r)); };
+    store.Buy("seeds_10", record);
+    store.Buy("gems_100", record);
+    store.Buy("gems_250", record);
+    ASSERT_EQ(results.size(), 2u) << "the second product waits for the dialog";
+    EXPECT_EQ(results[0].failure, fern::PurchaseFailure::ProductUnavailable);
+    EXPECT_EQ(results[1].failure, fern::PurchaseFailure::PurchasePending);
+    EXPECT_FALSE(results[1].ok);
+    ASSERT_TRUE(session->DialogWaiting());
+    EXPECT_EQ(engine().Find("PurchaseDialog/Sheet/Product")->GetComponent<fern::Text>()->text, "100 gems");
+    EXPECT_EQ(engine().Find("PurchaseDialog/Sheet/Price")->GetComponent<fern::Text>()->text, "$0.99");
+    ASSERT_TRUE(session->AnswerDialog().ok());
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[2].ok);
+    EXPECT_EQ(results[2].productId, "gems_100");
+    EXPECT_FALSE(session->DialogWaiting());
+}
+
 }  // namespace
 }  // namespace fizz::testing
