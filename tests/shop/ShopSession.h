@@ -53,7 +53,9 @@ protected:
     /// A first game on the data folder: a returning player's store (on the map) unless `newPlayer`.
     void Start(bool newPlayer = false, sim::PurchaseAnswer answer = sim::PurchaseAnswer::Complete) {
         Launch(answer, [newPlayer](sim::Session& s) {
-            if (!newPlayer) s.WriteStore({{"Level.001.StarsCount", 3}});
+            // A returning player who has taken today's calendar prize lands on the map itself.
+            if (!newPlayer)
+                s.WriteStore({{"Level.001.StarsCount", 3}, {"LastRewardTime", s.engine().clock.Now().ToStampText()}});
         });
     }
     /// The game stops and starts again on the same data folder.

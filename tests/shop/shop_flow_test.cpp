@@ -71,6 +71,7 @@ TEST_F(ShopFlow, TheShopOpenedFromAPopupThatLackedGemsClosesBackToThatPopupsScen
     EXPECT_LT(engine().FindScene(Shop::kScene), 0) << "unloaded";
     EXPECT_EQ(engine().activeScene(), game);
     EXPECT_TRUE(AnimationManager::FindPopup(engine(), "LiveShop")->activeSelf());
+    Press("LiveShop", "CloseMenu");  // the popup below takes presses again
     session->Wait(0.5);
     EXPECT_EQ(engine().Find("LevelsMap/MapButtons/Gems/Count")->GetComponent<fern::Text>()->text, "102")
         << "the gems on the map raised";

@@ -20,9 +20,13 @@ sim::ReplayOutcome Play(const Json& scenario) {
     return sim::Replay(*parsed);
 }
 
-// A returning player on the map with a few gems.
+// A returning player on the map with a few gems, today's calendar prize taken.
 Json OnTheMap(Json steps) {
-    return {{"start", "app"}, {"seed", 5}, {"store", {{"Level.001.StarsCount", 3}, {"Gems", 5}}}, {"steps", steps}};
+    const fern::DateTime now = fern::DateTime(2025, 1, 1, 12, 0, 0, fern::DateTimeKind::Utc).ToLocalTime();
+    return {{"start", "app"},
+            {"seed", 5},
+            {"store", {{"Level.001.StarsCount", 3}, {"Gems", 5}, {"LastRewardTime", now.ToStampText()}}},
+            {"steps", steps}};
 }
 
 TEST(ShopReplay, ANewPlayersFirstStartOpensThePromoWindowWhoseEndIsFortyEightHoursOnTheClock) {
@@ -39,7 +43,8 @@ TEST(ShopReplay, ANewPlayersFirstStartOpensThePromoWindowWhoseEndIsFortyEightHou
 
 TEST(ShopReplay, ThePromoButtonOpensTheOfferUntilItsFortyEightHoursHavePassed) {
     const Json open = {{"press", "LevelsMap/MapButtons/PromoButton"}};
-    sim::ReplayOutcome out = Play(OnTheMap({{{"advance", 47 * 3600}}, open}));
+    // Ten hours on: the same calendar day, so the daily prize stays taken.
+    sim::ReplayOutcome out = Play(OnTheMap({{{"advance", 10 * 3600}}, open}));
     ASSERT_EQ(out.exitCode, 0) << out.error;
     EXPECT_EQ(Json::parse(out.output)["shop"]["promoWindow"], true);
 

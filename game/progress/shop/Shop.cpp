@@ -31,6 +31,15 @@ void Shop::Awake() {
     instance = this;
 }
 
+void Shop::OnDestroy() {
+    // Unloaded without Close (by other code): the scene it was opened from is the active one again.
+    if (instance != this || !isShopOpened) return;
+    fern::Engine& e = engine();
+    StopListening(e);
+    if (callScene >= 0 && e.IsSceneLoaded(callScene)) e.SetActiveScene(callScene);
+    isShopOpened = false;
+}
+
 void Shop::Open(fern::Engine& engine, bool promoWindow) {
     if (isShopOpened) return;
     callScene = engine.activeScene();
@@ -72,6 +81,9 @@ void Shop::StopListening(fern::Engine& engine) {
 void Shop::Close() {
     fern::Engine& e = engine();
     StopListening(e);
+    // Gone at once: the unloaded scene's objects stay until the frame ends, and must not take
+    // a press meant for the scene below in the meantime.
+    gameObject()->SetActive(false);
     e.SetActiveScene(callScene);
     e.UnloadScene(e.FindScene(kScene));
     isShopOpened = false;

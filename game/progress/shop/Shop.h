@@ -65,6 +65,7 @@ public:
 protected:
     void Awake() override;
     void Update() override;
+    void OnDestroy() override;
 
 private:
     static void OnSceneLoaded(fern::Engine& engine, int scene);
