@@ -126,6 +126,9 @@ fern::Result<void> ReadVideos(const Json& v, Scenario& s) {
         if (!script.ok()) return script.error();
         s.videoPlacements[placement] = *script;
     }
+    return fern::Ok();
+}
+
 fern::Result<void> ReadPurchases(const Json& value, Scenario& s) {
     if (value == "complete")
         s.purchases = PurchaseAnswer::Complete;
