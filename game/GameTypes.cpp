@@ -6,6 +6,7 @@ void RegisterGameTypes(fern::TypeRegistry& types) {
     RegisterCommonTypes(types);
     RegisterBoardTypes(types);
     RegisterProgressTypes(types);
+    RegisterShopTypes(types);
     RegisterMatchTypes(types);
     RegisterPlayTypes(types);  // after the board: it adds fields to LevelManager
     RegisterResolveTypes(types);

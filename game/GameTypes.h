@@ -13,6 +13,7 @@ void RegisterGameTypes(fern::TypeRegistry& types);
 void RegisterCommonTypes(fern::TypeRegistry& types);
 void RegisterBoardTypes(fern::TypeRegistry& types);
 void RegisterProgressTypes(fern::TypeRegistry& types);
+void RegisterShopTypes(fern::TypeRegistry& types);
 void RegisterMatchTypes(fern::TypeRegistry& types);
 void RegisterPlayTypes(fern::TypeRegistry& types);
 void RegisterResolveTypes(fern::TypeRegistry& types);

@@ -74,6 +74,9 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
         } else if (name == "--mute") {
             r = flag();
             o.mute = true;
+        } else if (name == "--store-fails") {
+            r = flag();
+            o.storeFails = true;
         } else if (name == "--software") {
             r = flag();
             o.software = true;
@@ -149,6 +152,7 @@ Options:
                       display needed, save the last one as a PNG and exit
   --frames N          stop after N frames (with --screenshot: how many to render); without
                       a display the game runs offscreen only with --screenshot or --frames
+  --store-fails       the in-app store declines every purchase (to try the failure path)
   --software          use the software renderer even when a GPU one works
   --verbose           log to stderr; report start-up time, frame rate and frame times
   --no-ads            no video is ever ready (every video button stays hidden)

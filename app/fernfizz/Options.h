@@ -29,6 +29,7 @@ struct Options {
     std::filesystem::path screenshot;  ///< --screenshot FILE: render, save a PNG, exit
     int frames = 0;                    ///< --frames N; with --screenshot 30 when unset
     bool software = false;             ///< --software: no GPU renderer
+    bool storeFails = false;           ///< --store-fails: every purchase is declined
     bool verbose = false;              ///< --verbose: log to stderr, timings and frame rate
     bool noAds = false;                ///< --no-ads: no video is ever ready
     std::string settingsUrl;           ///< --settings-url URL; empty: FERNFIZZ_SETTINGS_URL or none

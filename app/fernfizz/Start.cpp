@@ -39,7 +39,7 @@ std::string OpenPrefs(fern::Engine& engine, const Options& options) {
     // Analytics go to the same data folder as the store.
     fern::HouseVideoSettings videos = fizz::GameHouseVideo();
     videos.noAds = options.noAds;
-    fizz::InstallDesktopServices(engine, dir, std::move(videos));
+    fizz::InstallDesktopServices(engine, dir, std::move(videos), options.storeFails);
     std::string settings = options.settingsUrl;
     if (settings.empty())
         if (const char* env = std::getenv("FERNFIZZ_SETTINGS_URL")) settings = env;

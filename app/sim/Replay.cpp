@@ -20,7 +20,8 @@ ReplayOutcome Malformed(std::string message) {
 // The game names the level by its resource; the scenario's author knows it by its source.
 std::string InSourceTerms(const Scenario& s, std::string message) {
     const std::string resource = "Levels/" + std::to_string(s.levelNumber);
-    if (s.hasLevel() && message.rfind(resource, 0) == 0) message = s.levelSource + message.substr(resource.size());
+    if (s.hasLevel() && message.rfind(resource, 0) == 0)
+        message = s.levelSource + message.substr(resource.size());
     return message;
 }
 
@@ -50,8 +51,10 @@ ReplayOutcome PlaySteps(const Scenario& scenario, Session& session) {
         const Step& step = scenario.steps[i];
         const StepKind* kind = FindStepKind(step.kind);
         const std::string name = DescribeStep(i, step);
-        if (kind->settleFirst && !session.Settle()) return {1, {}, name + ": the game never came to rest before it"};
-        if (auto r = kind->run(session, step.value); !r.ok()) return Malformed(name + ": " + r.error().message);
+        if (kind->settleFirst && !session.Settle())
+            return {1, {}, name + ": the game never came to rest before it"};
+        if (auto r = kind->run(session, step.value); !r.ok())
+            return Malformed(name + ": " + r.error().message);
         if (session.piecesError()) return Malformed(*session.piecesError());
     }
     if (!session.Settle() || (session.board() && !session.WaitForRest()))
@@ -75,6 +78,8 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
     } clearPromo;
     Session session(scenario.seed, dataDir);
     if (scenario.device) session.SetDevice(*scenario.device);
+    if (scenario.clock) session.SetClock(*scenario.clock);
+    session.SetPurchaseAnswer(scenario.purchases);
     if (!scenario.store.empty()) session.WriteStore(scenario.store);
     if (scenario.videos) session.SetVideos(*scenario.videos, scenario.videoPlacements);
     session.SetSettingsAddress(scenario.settingsUrl);
@@ -84,7 +89,8 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
                 return Malformed(r.error().message);
         if (auto started = session.StartApp(pieces); !started.ok()) return {1, {}, started.error().message};
         if (session.piecesError()) return Malformed(*session.piecesError());
-    } else if (auto started = session.StartLevel(scenario.levelText, scenario.levelNumber, pieces); !started.ok()) {
+    } else if (auto started = session.StartLevel(scenario.levelText, scenario.levelNumber, pieces);
+               !started.ok()) {
         return Malformed(InSourceTerms(scenario, started.error().message));
     }
     if (!session.board()) return {1, {}, "the game scene did not start"};

@@ -17,23 +17,27 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr const char* kKeys[] = {"start", "store", "level", "levelText", "levelNumber", "seed",
-                                 "pieces", "moves", "steps", "videos", "settingsUrl", "device", "promoUrl"};
+constexpr const char* kKeys[] = {"start",       "store",  "level",    "levelText", "levelNumber",
+                                 "seed",        "pieces", "moves",    "steps",     "videos",
+                                 "settingsUrl", "device", "promoUrl", "clock",     "purchases"};
 
 // Whole numbers of pixels or megabytes, above 0 unless `zeroOk`, within what a screen can be.
 bool Sizes(const Json& j, std::size_t n, bool zeroOk) {
     if (!j.is_array() || j.size() != n) return false;
     return std::all_of(j.begin(), j.end(), [zeroOk](const Json& v) {
-        return v.is_number_integer() && v.get<long long>() >= (zeroOk ? 0 : 1) && v.get<long long>() <= 100000;
+        return v.is_number_integer() && v.get<long long>() >= (zeroOk ? 0 : 1) &&
+               v.get<long long>() <= 100000;
     });
 }
 
 fern::Result<DeviceFacts> ReadDevice(const Json& d) {
-    if (!d.is_object()) return fern::Error{"\"device\": expected an object with \"screen\", \"memoryMB\", \"safeArea\""};
+    if (!d.is_object())
+        return fern::Error{"\"device\": expected an object with \"screen\", \"memoryMB\", \"safeArea\""};
     DeviceFacts f;
     for (const auto& [key, v] : d.items()) {
         if (key == "screen") {
-            if (!Sizes(v, 2, false)) return fern::Error{"\"device\".\"screen\": expected [width, height] in pixels"};
+            if (!Sizes(v, 2, false))
+                return fern::Error{"\"device\".\"screen\": expected [width, height] in pixels"};
             f.screen = fern::Vector2{v[0].get<float>(), v[1].get<float>()};
         } else if (key == "memoryMB") {
             if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 1 << 24)
@@ -42,7 +46,8 @@ fern::Result<DeviceFacts> ReadDevice(const Json& d) {
         } else if (key == "safeArea") {
             if (!Sizes(v, 4, true))
                 return fern::Error{"\"device\".\"safeArea\": expected [x, y, width, height] in pixels"};
-            f.safeArea = fern::Rect{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+            f.safeArea =
+                fern::Rect{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
         } else {
             return fern::Error{"\"device\": unknown key \"" + key + "\" (screen, memoryMB, safeArea)"};
         }
@@ -81,10 +86,13 @@ fern::Result<std::vector<Cell>> ReadChain(const Json& chain, std::size_t index) 
 fern::Result<void> ReadLevel(const Json& doc, const std::filesystem::path& baseDir, Scenario& s) {
     const bool hasFile = doc.contains("level"), hasText = doc.contains("levelText");
     if (hasFile && hasText)
-        return fern::Error{"give exactly one of \"level\" and \"levelText\" (or neither, with \"start\": \"app\")"};
+        return fern::Error{
+            "give exactly one of \"level\" and \"levelText\" (or neither, with \"start\": \"app\")"};
     if (!hasFile && !hasText) {
-        if (s.start == Scenario::Start::Level) return fern::Error{"give exactly one of \"level\" and \"levelText\""};
-        if (doc.contains("levelNumber")) return fern::Error{"\"levelNumber\" needs \"level\" or \"levelText\""};
+        if (s.start == Scenario::Start::Level)
+            return fern::Error{"give exactly one of \"level\" and \"levelText\""};
+        if (doc.contains("levelNumber"))
+            return fern::Error{"\"levelNumber\" needs \"level\" or \"levelText\""};
         return fern::Ok();
     }
     if (hasFile) {
@@ -129,13 +137,17 @@ fern::Result<void> ReadSteps(const Json& steps, Scenario& s) {
         const std::string where = "\"steps\"[" + std::to_string(i) + "]";
         const Json& step = steps[i];
         if (!step.is_object() || step.size() != 1)
-            return fern::Error{where + ": a step is an object with one key, the step's kind (" + StepKindNames() + ")"};
+            return fern::Error{where + ": a step is an object with one key, the step's kind (" +
+                               StepKindNames() + ")"};
         const auto first = step.begin();
         const std::string kind = first.key();
         const Json& value = first.value();
         const StepKind* k = FindStepKind(kind);
-        if (!k) return fern::Error{where + ": unknown step \"" + kind + "\" (the kinds: " + StepKindNames() + ")"};
-        if (auto r = k->check(value); !r.ok()) return fern::Error{where + " \"" + kind + "\": " + r.error().message};
+        if (!k)
+            return fern::Error{where + ": unknown step \"" + kind + "\" (the kinds: " + StepKindNames() +
+                               ")"};
+        if (auto r = k->check(value); !r.ok())
+            return fern::Error{where + " \"" + kind + "\": " + r.error().message};
         s.steps.push_back({kind, value});
     }
     return fern::Ok();
@@ -164,7 +176,38 @@ fern::Result<void> ReadVideos(const Json& v, Scenario& s) {
     return fern::Ok();
 }
 
+fern::Result<void> ReadPurchases(const Json& value, Scenario& s) {
+    if (value == "complete")
+        s.purchases = PurchaseAnswer::Complete;
+    else if (value == "cancel")
+        s.purchases = PurchaseAnswer::Cancel;
+    else if (value == "fail")
+        s.purchases = PurchaseAnswer::Fail;
+    else
+        return fern::Error{"\"purchases\": expected \"complete\", \"cancel\" or \"fail\""};
+    return fern::Ok();
+}
+
 }  // namespace
+
+fern::Result<fern::DateTime> ReadClock(const nlohmann::json& value) {
+    const char* form = "expected a UTC date-time such as \"2025-01-01T12:00:00Z\"";
+    if (!value.is_string()) return fern::Error{form};
+    const std::string text = value.get<std::string>();
+    constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != kShape.size() && !(text.size() == kShape.size() + 1 && text.back() == 'Z'))
+        return fern::Error{form};
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return fern::Error{form};
+    }
+    auto number = [&text](std::size_t at, std::size_t length) { return std::stoi(text.substr(at, length)); };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    auto when = fern::DateTime::FromParts(year, month, day, hour, minute, second, fern::DateTimeKind::Utc);
+    if (!when.ok()) return fern::Error{"\"" + text + "\": " + when.error().message};
+    return *when;
+}
 
 fern::Result<std::vector<Cell>> ReadCells(const nlohmann::json& chain) {
     if (!chain.is_array()) return fern::Error{": a chain is a list of [col, row] cells"};
@@ -223,9 +266,17 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
     if (doc.contains("videos"))
         if (auto r = ReadVideos(doc["videos"], s); !r.ok()) return r.error();
     if (doc.contains("settingsUrl")) {
-        if (!doc["settingsUrl"].is_string()) return fern::Error{"\"settingsUrl\": expected the address of the settings file"};
+        if (!doc["settingsUrl"].is_string())
+            return fern::Error{"\"settingsUrl\": expected the address of the settings file"};
         s.settingsUrl = doc["settingsUrl"].get<std::string>();
     }
+    if (doc.contains("clock")) {
+        auto clock = ReadClock(doc["clock"]);
+        if (!clock.ok()) return fern::Error{"\"clock\": " + clock.error().message};
+        s.clock = *clock;
+    }
+    if (doc.contains("purchases"))
+        if (auto r = ReadPurchases(doc["purchases"], s); !r.ok()) return r.error();
 
     if (doc.contains("device")) {
         auto d = ReadDevice(doc["device"]);

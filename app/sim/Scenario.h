@@ -18,6 +18,7 @@
 
 #include "engine/base/Base.h"
 #include "engine/base/Math.h"
+#include "engine/io/DateTime.h"
 
 namespace fern {
 enum class HouseVideoScript;
@@ -41,10 +42,15 @@ struct DeviceFacts {
     std::optional<fern::Rect> safeArea;  ///< pixels from the lower-left corner
 };
 
+/// How the desktop store's dialog is answered in a session.
+enum class PurchaseAnswer { Complete, Cancel, Fail };
+
 struct Scenario {
     enum class Start { Level, App };
-    Start start = Start::Level;  ///< "level": the level at once; "app": as the game starts
-    std::string levelSource;     ///< the level file's path, or "levelText"; empty: none given
+    Start start = Start::Level;           ///< "level": the level at once; "app": as the game starts
+    std::optional<fern::DateTime> clock;  ///< UTC date-time the session starts at
+    PurchaseAnswer purchases = PurchaseAnswer::Complete;
+    std::string levelSource;  ///< the level file's path, or "levelText"; empty: none given
     std::string levelText;
     int levelNumber = 1;  ///< the number the level plays as
     std::uint64_t seed = 1;
@@ -58,9 +64,9 @@ struct Scenario {
     /// no video is ready.
     std::optional<fern::HouseVideoScript> videos;
     std::map<std::string, fern::HouseVideoScript> videoPlacements;
-    std::string settingsUrl;  ///< "settingsUrl": where the game downloads its settings file
-    std::optional<DeviceFacts> device;               ///< "device"
-    std::string promoUrl;                            ///< "promoUrl": the cross-promotion catalogue
+    std::string settingsUrl;            ///< "settingsUrl": where the game downloads its settings file
+    std::optional<DeviceFacts> device;  ///< "device"
+    std::string promoUrl;               ///< "promoUrl": the cross-promotion catalogue
 
     bool hasLevel() const { return !levelSource.empty(); }
 };
@@ -73,6 +79,9 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
 fern::Result<std::vector<Cell>> ReadCells(const nlohmann::json& chain);
 /// A cell [c, r]; the error starts with ": ".
 fern::Result<Cell> ReadCell(const nlohmann::json& cell);
+
+/// A UTC date-time written "2025-01-01T12:00:00Z" (the Z may be left out); the error says why not.
+fern::Result<fern::DateTime> ReadClock(const nlohmann::json& value);
 
 /// "[c, r]" for messages.
 std::string CellText(Cell cell);

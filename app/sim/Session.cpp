@@ -20,9 +20,16 @@
 #include "game/progress/InitScript.h"
 #include "game/progress/PrefKeys.h"
 #include "game/progress/map/LevelsMap.h"
+#include "game/progress/shop/PromoOffer.h"
+#include "game/progress/shop/PromoOfferView.h"
+#include "game/progress/shop/PurchaseButton.h"
+#include "game/progress/shop/Shop.h"
+#include "game/progress/shop/ShopCallbackView.h"
 #include "game/resolve/BoardInvariants.h"
 #include "game/services/Advertising.h"
+#include "game/services/DesktopPurchases.h"
 #include "game/services/DesktopServices.h"
+#include "game/services/PurchaseDialog.h"
 #include "game/services/crosspromotion/CPController.h"
 #include "game/services/device/DeviceSettings.h"
 #include "game/ui/menus/AnimationManager.h"
@@ -86,6 +93,8 @@ Session::Session(std::uint64_t seed, const std::filesystem::path& dataDir)
     // Nothing of a replay may depend on the day it runs.
     e.clock.SetFixedUtc(fern::DateTime(2025, 1, 1, 12, 0, 0, fern::DateTimeKind::Utc));
     if (dataDir.empty() || !e.prefs.Open(dataDir, &e.log).ok()) e.prefs.OpenInMemory();
+    // The desktop store, its dialog answered by the session.
+    e.services.purchases = std::make_unique<DesktopPurchases>(e, false);
     RegisterGameTypes(e.types);
     Advertising::settingsAddress.clear();
     // A session is a run of the app: what the app keeps for one run starts afresh.
@@ -110,7 +119,10 @@ void Session::WriteStore(const std::vector<std::pair<std::string, nlohmann::json
     fern::PlayerPrefs& prefs = engine().prefs;
     const bool launched = std::any_of(store.begin(), store.end(),
                                       [](const auto& entry) { return entry.first == PrefKeys::kLauched; });
-    if (!launched) InitScript::WriteFirstRun(prefs, InitScript::kCapOfLife, InitScript::kFirstGems);
+    if (!launched) {
+        InitScript::WriteFirstRun(prefs, InitScript::kCapOfLife, InitScript::kFirstGems);
+        prefs.SetInt(PromoOffer::KEY_PROMO_OFFER_FIRST_TIME, 1);
+    }
     for (const auto& [key, value] : store) {
         if (value.is_number_integer())
             prefs.SetInt(key, value.get<int>());
@@ -256,7 +268,8 @@ fern::HouseVideoAds* Session::videos() const {
     return dynamic_cast<fern::HouseVideoAds*>(runner_.engine.services.videoAds.get());
 }
 
-void Session::SetVideos(fern::HouseVideoScript all, std::map<std::string, fern::HouseVideoScript> placements) {
+void Session::SetVideos(fern::HouseVideoScript all,
+                        std::map<std::string, fern::HouseVideoScript> placements) {
     fern::HouseVideoSettings settings = GameHouseVideo();
     settings.script = all;
     settings.placements = std::move(placements);
@@ -275,8 +288,8 @@ void Session::AwaitSettings() {
     if (!ads || !ads->settingsRequest()) return;
     // Real time, bounded by the request's own time-out; the game clock does not move meanwhile,
     // so the session plays the same whichever moment the answer arrives.
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::duration<double>(ads->settingsTimeoutSeconds + 2);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(ads->settingsTimeoutSeconds + 2);
     while (!ads->settingsRequest()->isDone() && std::chrono::steady_clock::now() < until) {
         runner_.engine.http.Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -286,7 +299,8 @@ void Session::AwaitSettings() {
 bool Session::Settled() const {
     const LevelManager* b = board();
     if (const fern::HouseVideoAds* v = videos(); v && v->Playing()) return false;
-    if (!b || !PopupsIdle(runner_.engine)) return false;
+    if (!b || !PopupsIdle(runner_.engine) || Shop::IsBusy(const_cast<fern::Engine&>(runner_.engine)))
+        return false;
     switch (b->gameStatus()) {
         case GameState::PrepareGame:
         case GameState::WaitForPopup:
@@ -303,11 +317,18 @@ bool Session::Settled() const {
 }
 
 bool Session::Settle(double maxSeconds) {
-    for (;;) {
+    // A purchase's dialog is answered as it comes; a game that keeps asking never settles.
+    for (int answered = 0; answered < 100;) {
         if (!WaitForDownloads()) return false;
-        if (!StepUntil([this] { return Settled(); }, maxSeconds)) return false;
+        if (!StepUntil([this] { return Settled() || DialogWaiting(); }, maxSeconds)) return false;
+        if (DialogWaiting()) {
+            if (!AnswerDialog().ok()) return false;
+            ++answered;
+            continue;
+        }
         if (engine().http.PendingCount() == 0) return true;
     }
+    return false;
 }
 
 bool Session::WaitForDownloads(double realSeconds) {
@@ -322,6 +343,38 @@ bool Session::WaitForDownloads(double realSeconds) {
         runner_.Frames(1);
     }
     return true;
+}
+
+void Session::SetClock(fern::DateTime utc) {
+    engine().clock.SetFixedUtc(utc);
+}
+
+void Session::Advance(double seconds) {
+    fern::Engine& e = engine();
+    e.clock.Advance(fern::TimeSpan::FromSeconds(seconds));
+    e.time.realtimeSinceStartup += seconds;
+    runner_.Frames(1);
+}
+
+void Session::SetPurchaseAnswer(PurchaseAnswer answer) {
+    answer_ = answer;
+    if (DesktopPurchases* s = store()) s->fails = answer == PurchaseAnswer::Fail;
+}
+
+DesktopPurchases* Session::store() const {
+    return dynamic_cast<DesktopPurchases*>(runner_.engine.services.purchases.get());
+}
+
+bool Session::DialogWaiting() const {
+    const DesktopPurchases* s = store();
+    return s && s->OpenDialog();
+}
+
+fern::Result<void> Session::AnswerDialog() {
+    const char* button = answer_ == PurchaseAnswer::Cancel ? "Cancel" : "Buy";
+    auto pressed = PressButton(DesktopPurchases::kDialogName, button);
+    if (!pressed.ok()) return fern::Error{"the store's dialog: " + pressed.error().message};
+    return fern::Ok();
 }
 
 void Session::Wait(double seconds) {
@@ -416,6 +469,35 @@ fern::Result<void> Session::Click(fern::Button* button) {
     if (fern::Button* still = held.get()) still->onClicked.Disconnect(token);
     if (!pressed.ok()) return pressed;
     if (!clicked) return fern::Error{"the press on " + path + " did not reach it (something covers it)"};
+    return fern::Ok();
+}
+
+fern::Result<void> Session::Buy(const std::string& productId) {
+    fern::Engine& e = engine();
+    if (!Shop::isShopOpened || e.FindScene(Shop::kScene) < 0) return fern::Error{"the shop is not open"};
+    fern::UiSystem& ui = e.Module<fern::UiSystem>();
+    std::vector<std::string> inView;
+    fern::Button* chosen = nullptr;
+    for (PurchaseButton* p : e.FindObjectsOfType<PurchaseButton>()) {
+        auto* button = p->GetComponent<fern::Button>();
+        const auto* rect = p->GetComponent<fern::RectTransform>();
+        if (!button || !rect || !button->isActiveAndEnabled()) continue;
+        // In view: the press on its centre would land on it.
+        const fern::Rect r = rect->GetScreenRect();
+        const fern::GameObject* hit = ui.Raycast({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+        if (!hit || !Under(hit, p->gameObject())) continue;
+        inView.push_back(p->productId);
+        if (p->productId == productId && !chosen) chosen = button;
+    }
+    if (!chosen) {
+        std::string shown;
+        for (const std::string& id : inView)
+            shown += (shown.empty() ? "" : ", ") + id;
+        return fern::Error{"no purchase button in view carries \"" + productId +
+                           "\" (in view: " + (shown.empty() ? std::string("none") : shown) + ")"};
+    }
+    if (auto r = Click(chosen); !r.ok()) return r;
+    if (DialogWaiting()) return AnswerDialog();
     return fern::Ok();
 }
 
@@ -574,13 +656,36 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
     if (const CPApplication* promo = CrossPromotion(); promo && !CPModel::DefaultConfigFileUrl.empty()) {
         nlohmann::ordered_json cp;
         const CPWidget* widget = e.FindObjectOfType<CPWidget>(true);
-        const bool widgetShown = widget && widget->widget && widget->widget->activeInHierarchy() && widget->shownGame();
-        cp["widget"] = widgetShown ? nlohmann::ordered_json(widget->shownGame()->Name) : nlohmann::ordered_json();
-        const CPConfirmationWindow* window = promo->view() ? promo->view()->confirmationWindow.get() : nullptr;
-        const bool windowShown = window && window->window && window->window->activeInHierarchy() && window->game();
+        const bool widgetShown =
+            widget && widget->widget && widget->widget->activeInHierarchy() && widget->shownGame();
+        cp["widget"] =
+            widgetShown ? nlohmann::ordered_json(widget->shownGame()->Name) : nlohmann::ordered_json();
+        const CPConfirmationWindow* window =
+            promo->view() ? promo->view()->confirmationWindow.get() : nullptr;
+        const bool windowShown =
+            window && window->window && window->window->activeInHierarchy() && window->game();
         cp["window"] = windowShown ? nlohmann::ordered_json(window->game()->Name) : nlohmann::ordered_json();
         j["crossPromotion"] = cp;
     }
+    j["shop"] = DescribeShop();
+}
+
+nlohmann::ordered_json Session::DescribeShop() const {
+    nlohmann::ordered_json shop;
+    const Shop* s = Shop::isShopOpened ? Shop::instance : nullptr;
+    const PromoOfferView* promo = s ? s->promoView.get() : nullptr;
+    shop["open"] = Shop::isShopOpened;
+    shop["promoWindow"] = promo && promo->IsShown();
+    const ShopCallbackView* panel = s ? ShopCallbackView::instance : nullptr;
+    if (panel && panel->IsShown()) {
+        nlohmann::ordered_json rows = nlohmann::ordered_json::object();
+        for (const auto& [name, text] : panel->ShownRows())
+            rows[name] = text;
+        shop["result"] = {{"title", panel->TitleText()}, {"rows", rows}};
+    } else {
+        shop["result"] = nullptr;
+    }
+    return shop;
 }
 
 }  // namespace fizz::sim

@@ -31,6 +31,7 @@ enum class HouseVideoScript;
 
 namespace fizz {
 class LevelManager;
+class DesktopPurchases;
 }
 
 namespace fizz::sim {
@@ -49,8 +50,22 @@ public:
     /// The device facts the game reads (screen size, memory, safe area); call before the start.
     void SetDevice(const DeviceFacts& facts);
     /// Writes preference keys before the start. A store that does not name "Lauched" is a
-    /// returning player's: it also gets what a first run writes, for the keys it does not name.
+    /// returning player's: it also gets what a first run writes, for the keys it does not name,
+    /// and the promo offer counts as shown on that first run.
     void WriteStore(const std::vector<std::pair<std::string, nlohmann::json>>& store);
+    /// The wall clock (the date-times the game reads) stands at this UTC date-time.
+    void SetClock(fern::DateTime utc);
+    /// Moves the wall clock and the real-time clock on by `seconds` (game time stays), then
+    /// runs one frame.
+    void Advance(double seconds);
+    /// How the desktop store's dialog is answered (Buy, Cancel, or Buy with a store that fails).
+    void SetPurchaseAnswer(PurchaseAnswer answer);
+    /// The desktop store the session buys from; null when a test put another store in its place.
+    DesktopPurchases* store() const;
+    /// True while the store's dialog waits for an answer.
+    bool DialogWaiting() const;
+    /// Answers the store's dialog through its buttons, as the session was told to.
+    fern::Result<void> AnswerDialog();
     /// Makes `levelText` the file of level `levelNumber` for this session (it hides a shipped
     /// level of that number).
     fern::Result<void> ProvideLevel(const std::string& levelText, int levelNumber);
@@ -105,6 +120,9 @@ public:
     /// A press and release on level `number`'s marker of the shown map, the map first scrolled
     /// to it. A locked marker takes the tap too (and opens nothing).
     fern::Result<void> TapMapLevel(int number);
+    /// A press on the purchase button in view that carries this store product identifier (the
+    /// shop must be open); the store's dialog that it opens is answered.
+    fern::Result<void> Buy(const std::string& productId);
     /// The back key (Escape), pressed and released.
     void PressBack();
     /// The error left by starting pieces that did not fit the first board, if any.
@@ -139,10 +157,12 @@ private:
     // A press on the centre of the button; an error unless it clicks.
     fern::Result<void> Click(fern::Button* button);
     void DescribeGame(nlohmann::ordered_json& j) const;
+    nlohmann::ordered_json DescribeShop() const;
     fern::Runner runner_;
     bool sceneLoaded_ = false;
     fern::SignalToken piecesToken_ = 0;
     std::optional<std::string> piecesError_;
+    PurchaseAnswer answer_ = PurchaseAnswer::Complete;
 };
 
 }  // namespace fizz::sim

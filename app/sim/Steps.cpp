@@ -165,7 +165,23 @@ fern::Result<void> RunOpen(Session& s, const Json& v) {
     return OpenBonus(s, v.get<std::string>());
 }
 
-const std::array<StepKind, 10> kKinds{{
+fern::Result<void> CheckAdvance(const Json& v) {
+    // Up to ten years: far past any offer, status or timer of the game.
+    if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 10.0 * 365 * 24 * 3600)
+        return fern::Error{"expected seconds of wall clock, 0 to 315360000 (ten years)"};
+    return fern::Ok();
+}
+
+fern::Result<void> RunAdvance(Session& s, const Json& v) {
+    s.Advance(v.get<double>());
+    return fern::Ok();
+}
+
+fern::Result<void> RunBuy(Session& s, const Json& v) {
+    return s.Buy(v.get<std::string>());
+}
+
+const std::array<StepKind, 12> kKinds{{
     {"chain", CheckChain, RunChain, false},
     {"press", CheckText, RunPress},
     {"button", CheckButton, RunButton},
@@ -176,6 +192,8 @@ const std::array<StepKind, 10> kKinds{{
     {"wait", CheckWait, RunWait},
     {"pieces", CheckPieces, RunPieces},
     {"open", CheckOpen, RunOpen},
+    {"advance", CheckAdvance, RunAdvance},
+    {"buy", CheckText, RunBuy},
 }};
 
 }  // namespace

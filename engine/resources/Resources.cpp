@@ -658,6 +658,7 @@ Result<int> Resources::LoadScene(std::string_view name, bool additive) {
     for (GameObject* g : built)
         engine_.Awaken(g);
     if (additive) engine_.SetActiveScene(previous);
+    sceneLoaded.Emit(scene);
     return scene;
 }
 

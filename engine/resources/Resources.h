@@ -26,6 +26,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/base/Base.h"
+#include "engine/core/Signal.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Registry.h"
 
@@ -86,8 +87,11 @@ public:
     /// Same, placed at a world position.
     GameObject* Instantiate(const Template& t, Vector3 position, Transform* parent = nullptr);
     /// Loads "scenes/<name>.json". Alone: every other scene is unloaded first (objects kept
-    /// with DontDestroyOnLoad survive). Additive: on top. Returns the scene index.
+    /// with DontDestroyOnLoad survive). Additive: on top, and the active scene stays active.
+    /// Returns the scene index; sceneLoaded has been emitted by then.
     Result<int> LoadScene(std::string_view name, bool additive = false);
+    /// Emitted with the scene's index when LoadScene has built a scene and woken its objects.
+    Signal<int> sceneLoaded;
     /// Builds one node (and its subtree) without running the lifecycle; for the loaders.
     Result<GameObject*> BuildNode(const Json& node, Transform* parent, LoadContext& ctx);
 

@@ -111,14 +111,50 @@ bool FakeVideoAds::Complete(AdResult outcome) {
 
 // ---- In-app purchases ----
 
-void FakePurchases::Initialize(std::vector<std::string> productIds) {
-    products_ = std::move(productIds);
+const char* NameOf(PurchaseFailure failure) {
+    switch (failure) {
+        case PurchaseFailure::None: return "None";
+        case PurchaseFailure::Cancelled: return "Cancelled";
+        case PurchaseFailure::Declined: return "Declined";
+        case PurchaseFailure::ProductUnavailable: return "ProductUnavailable";
+        case PurchaseFailure::PurchasePending: return "PurchasePending";
+        case PurchaseFailure::StoreUnavailable: return "StoreUnavailable";
+    }
+    return "Unknown";
+}
+
+std::string StorePriceText(double price, const std::string& currency) {
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%.2f", price);
+    if (currency == "USD") return std::string("$") + amount;
+    if (currency == "EUR") return std::string("\u20ac") + amount;
+    if (currency == "GBP") return std::string("\u00a3") + amount;
+    return std::string(amount) + " " + currency;
+}
+
+void IPurchases::Initialize(const std::vector<std::string>& productIds) {
+    std::vector<ProductDefinition> products;
+    products.reserve(productIds.size());
+    for (const auto& id : productIds)
+        products.push_back({.id = id, .title = {}, .price = 0, .currency = "USD"});
+    InitializeCatalogue(std::move(products));
+}
+
+void FakePurchases::InitializeCatalogue(std::vector<ProductDefinition> products) {
+    definitions_ = std::move(products);
+    products_.clear();
+    for (const auto& p : definitions_)
+        products_.push_back(p.id);
 }
 
 void FakePurchases::Buy(std::string productId, std::function<void(PurchaseResult)> done) {
     attempts_.push_back(productId);
     if (std::find(products_.begin(), products_.end(), productId) == products_.end()) {
-        if (done) done({.ok = false, .productId = productId, .error = "unknown product " + productId});
+        if (done)
+            done({.ok = false,
+                  .productId = productId,
+                  .error = "unknown product " + productId,
+                  .failure = PurchaseFailure::ProductUnavailable});
         return;
     }
     Waiting w{std::move(productId), std::move(done)};
@@ -132,7 +168,13 @@ void FakePurchases::Restore(std::function<void(PurchaseResult)> done) {
     if (!done) return;
     const auto products = restorable;  // the callback may change the list
     for (const auto& id : products)
-        done({.ok = true, .productId = id, .error = {}});
+        done({.ok = true, .productId = id, .error = {}, .failure = PurchaseFailure::None});
+}
+
+std::string FakePurchases::PriceText(const std::string& productId) const {
+    for (const auto& p : definitions_)
+        if (p.id == productId) return StorePriceText(p.price, p.currency);
+    return {};
 }
 
 bool FakePurchases::Complete() {
@@ -144,7 +186,10 @@ bool FakePurchases::Complete() {
 }
 
 void FakePurchases::Finish(Waiting w) {
-    PurchaseResult r{.ok = succeed, .productId = w.productId, .error = succeed ? std::string() : failError};
+    PurchaseResult r{.ok = succeed,
+                     .productId = w.productId,
+                     .error = succeed ? std::string() : failError,
+                     .failure = succeed ? PurchaseFailure::None : failure};
     if (succeed) bought_.push_back(w.productId);
     if (w.done) w.done(std::move(r));
 }

@@ -77,21 +77,50 @@ private:
 
 // ---- In-app purchases ----
 
+/// Why a purchase did not complete.
+enum class PurchaseFailure {
+    None,                ///< it completed
+    Cancelled,           ///< the player said no
+    Declined,            ///< the store or the payment refused it
+    ProductUnavailable,  ///< the store does not sell that product
+    PurchasePending,     ///< another purchase is still waiting for its answer
+    StoreUnavailable,    ///< the store cannot be reached or shown
+};
+
+/// The failure's name, as development builds show it: "Cancelled", "Declined", ...
+const char* NameOf(PurchaseFailure failure);
+
 struct PurchaseResult {
     bool ok = false;
     std::string productId;
     std::string error;
+    PurchaseFailure failure = PurchaseFailure::None;  ///< None exactly when ok
 };
+
+/// A product as the game describes it to the store: what its dialog calls it and what it costs.
+struct ProductDefinition {
+    std::string id;
+    std::string title;
+    double price = 0;  ///< in `currency`
+    std::string currency = "USD";
+};
+
+/// The store's text for a price: "$0.99", "€4.99", "£1.99"; other currencies "12.00 CHF".
+std::string StorePriceText(double price, const std::string& currency);
 
 class IPurchases {
 public:
     virtual ~IPurchases() = default;
-    /// Starts the store with the products the game sells.
-    virtual void Initialize(std::vector<std::string> productIds) = 0;
+    /// Starts the store with the products the game sells (a later call replaces the list).
+    virtual void InitializeCatalogue(std::vector<ProductDefinition> products) = 0;
+    /// The same with identifiers only: no titles, every price 0.
+    void Initialize(const std::vector<std::string>& productIds);
     /// Buys a product; `done` runs once with the outcome.
     virtual void Buy(std::string productId, std::function<void(PurchaseResult)> done) = 0;
     /// Asks the store for earlier purchases; `done` runs once per restored product (never on desktop).
     virtual void Restore(std::function<void(PurchaseResult)> done) = 0;
+    /// The price of a product as the store shows it, in its own currency; empty when unknown.
+    virtual std::string PriceText(const std::string& productId) const = 0;
 };
 
 /// Purchases for tests: succeed or fail as configured, inside Buy or when the test calls Complete().
@@ -99,11 +128,13 @@ public:
 class FakePurchases : public IPurchases {
 public:
     /// Sets the products that can be bought.
-    void Initialize(std::vector<std::string> productIds) override;
+    void InitializeCatalogue(std::vector<ProductDefinition> products) override;
     /// Records the attempt; completes it now (completeAtOnce) or on Complete().
     void Buy(std::string productId, std::function<void(PurchaseResult)> done) override;
     /// Reports every product in `restorable`, at once.
     void Restore(std::function<void(PurchaseResult)> done) override;
+    /// StorePriceText of the product's definition; empty for an unknown product.
+    std::string PriceText(const std::string& productId) const override;
 
     /// Completes the oldest waiting purchase with the current `succeed` / `failError`; false when none waits.
     bool Complete();
@@ -113,11 +144,12 @@ public:
     const std::vector<std::string>& Attempts() const { return attempts_; }
     /// Products bought successfully, in order.
     const std::vector<std::string>& Bought() const { return bought_; }
-    /// The products passed to the last Initialize.
+    /// The identifiers passed to the last Initialize.
     const std::vector<std::string>& Products() const { return products_; }
 
     bool succeed = true;
     std::string failError = "purchase cancelled";
+    PurchaseFailure failure = PurchaseFailure::Cancelled;  ///< the reason of failing purchases
     bool completeAtOnce = true;
     std::vector<std::string> restorable;
 
@@ -129,6 +161,7 @@ private:
     void Finish(Waiting w);
 
     std::vector<std::string> products_;
+    std::vector<ProductDefinition> definitions_;
     std::vector<std::string> attempts_;
     std::vector<std::string> bought_;
     std::deque<Waiting> waiting_;

@@ -66,4 +66,10 @@ const std::vector<std::pair<MovementType, const char*>>& EnumNames<MovementType>
     return names;
 }
 
+const std::vector<std::pair<ScrollbarVisibility, const char*>>& EnumNames<ScrollbarVisibility>::Get() {
+    static const std::vector<std::pair<ScrollbarVisibility, const char*>> names{
+        {ScrollbarVisibility::Permanent, "Permanent"}, {ScrollbarVisibility::AutoHide, "AutoHide"}};
+    return names;
+}
+
 }  // namespace fern

@@ -408,12 +408,15 @@ protected:
 };
 
 enum class MovementType : std::uint8_t { Unrestricted, Elastic, Clamped };
+/// When a scroll bar shows: always, or only while the content does not fit its view.
+enum class ScrollbarVisibility : std::uint8_t { Permanent, AutoHide };
 
 /// A scroll view: dragging moves `content` (a RectTransform) inside `viewport` (its own rectangle
 /// when unset); after release it glides on (inertia, slowed by decelerationRate per second) and,
 /// when Elastic, springs back inside within about `elasticity` seconds. Clamped never leaves the
 /// bounds. Content smaller than the viewport stays at the side its pivot names. Motion uses real
-/// time.
+/// time. An optional vertical scroll bar is a track whose child "Handle" is stretched to show
+/// the visible share of the content and where it is; the scroll view updates it in LateUpdate.
 class ScrollRect : public Cloneable<ScrollRect, UiBehaviour> {
 public:
     Ref<RectTransform> content;
@@ -424,6 +427,9 @@ public:
     float elasticity = 0.1f;
     bool inertia = true;
     float decelerationRate = 0.135f;
+    /// The vertical scroll bar's track (optional).
+    Ref<RectTransform> verticalScrollbar;
+    ScrollbarVisibility verticalScrollbarVisibility = ScrollbarVisibility::Permanent;
     /// Content speed in its parent's units per second.
     Vector2 velocity;
     ScrollRect() { uiRole_ = static_cast<std::uint8_t>(Role::ScrollRect); }
@@ -460,6 +466,7 @@ private:
     Vector2 OffsetToFit(const Bounds& view, const Bounds& contentBounds, Vector2 delta) const;
     std::optional<Vector2> PointerInContentParent(Vector2 screen) const;
     void MoveContentTo(Vector2 anchored);
+    void UpdateScrollbar(const Bounds& view, const Bounds& contentBounds);
     void BeginDrag(Vector2 screen);
     void Drag(Vector2 screen);
     void EndDrag();
@@ -614,6 +621,10 @@ struct EnumNames<Transition> {
 template <>
 struct EnumNames<MovementType> {
     static const std::vector<std::pair<MovementType, const char*>>& Get();
+};
+template <>
+struct EnumNames<ScrollbarVisibility> {
+    static const std::vector<std::pair<ScrollbarVisibility, const char*>>& Get();
 };
 
 }  // namespace fern

@@ -329,6 +329,25 @@ void ScrollRect::LateUpdate() {
     if (hasLast_ && now != lastContentPos_) onValueChanged.Emit(normalizedPosition());
     lastContentPos_ = now;
     hasLast_ = true;
+    if (verticalScrollbar && ComputeBounds(view, cb)) UpdateScrollbar(view, cb);
+}
+
+void ScrollRect::UpdateScrollbar(const Bounds& view, const Bounds& cb) {
+    RectTransform* bar = verticalScrollbar.get();
+    const float contentHeight = cb.size().y, viewHeight = view.size().y;
+    const bool fits = contentHeight <= viewHeight + kFitEpsilon;
+    const bool shown = verticalScrollbarVisibility == ScrollbarVisibility::Permanent || (vertical && !fits);
+    if (bar->gameObject()->activeSelf() != shown) bar->gameObject()->SetActive(shown);
+    Transform* handleObject = bar->transform()->Find("Handle");
+    auto* handle = handleObject ? handleObject->gameObject()->GetComponent<RectTransform>() : nullptr;
+    if (!shown || !handle) return;
+    // A handle never shrinks below a tenth of the track, so it stays easy to see.
+    const float share = fits ? 1.0f : std::clamp(viewHeight / contentHeight, 0.1f, 1.0f);
+    const float at = std::clamp(normalizedPosition().y, 0.0f, 1.0f);
+    handle->anchorMin = {0, (1 - share) * at};
+    handle->anchorMax = {1, (1 - share) * at + share};
+    handle->sizeDelta = {0, 0};
+    handle->anchoredPosition = {0, 0};
 }
 
 Vector2 ScrollRect::normalizedPosition() const {
@@ -373,6 +392,8 @@ void ScrollRect::Register(TypeRegistry& types) {
         .Field("elasticity", &ScrollRect::elasticity)
         .Field("inertia", &ScrollRect::inertia)
         .Field("decelerationRate", &ScrollRect::decelerationRate)
+        .Field("verticalScrollbar", &ScrollRect::verticalScrollbar)
+        .Field("verticalScrollbarVisibility", &ScrollRect::verticalScrollbarVisibility)
         .Method("StopMovement", &ScrollRect::StopMovement)
         .Method("SetHorizontalNormalizedPosition", &ScrollRect::SetHorizontalNormalizedPosition)
         .Method("SetVerticalNormalizedPosition", &ScrollRect::SetVerticalNormalizedPosition);

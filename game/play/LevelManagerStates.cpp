@@ -85,6 +85,8 @@ void LevelManager::ShowGlobalPopup(const char* name) {
 }
 
 bool LevelManager::AnyPopupShown() const {
+    // The shop scene over the game counts as a popup.
+    if (engine().FindScene("Shop") >= 0) return true;
     const fern::GameObject* canvas = engine().Find("CanvasGlobal");
     if (!canvas) return false;
     for (const fern::Transform* popup : canvas->transform()->children())

@@ -32,9 +32,24 @@ fern::PlayerPrefs& InitScript::prefs() const {
     return engine().prefs;
 }
 
+thread_local int InitScript::heldSaves_ = 0;
+
 void InitScript::Save() const {
-    if (auto r = engine().prefs.Save(); !r.ok())
-        engine().log.Error("player store not saved: " + r.error().message);
+    SaveStore(engine());
+}
+
+void InitScript::SaveStore(fern::Engine& engine) {
+    if (heldSaves_ > 0) return;
+    if (auto r = engine.prefs.Save(); !r.ok()) engine.log.Error("player store not saved: " + r.error().message);
+}
+
+InitScript::SaveBatch::SaveBatch(fern::Engine& engine) : engine_(engine) {
+    ++heldSaves_;
+}
+
+InitScript::SaveBatch::~SaveBatch() {
+    --heldSaves_;
+    SaveStore(engine_);
 }
 
 std::string InitScript::NowText() const {

@@ -132,6 +132,22 @@ public:
     /// The current local date-time as stored in DateOfExit.
     std::string NowText() const;
 
+    /// Saves the preference store (an error is logged); inside a SaveBatch the save waits for
+    /// the batch to end.
+    static void SaveStore(fern::Engine& engine);
+    /// While one lives, the store's saves wait; the last batch to end saves once. What a
+    /// purchase grants is written in one save with its mark, or not at all.
+    class SaveBatch {
+    public:
+        explicit SaveBatch(fern::Engine& engine);
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+
+    private:
+        fern::Engine& engine_;
+    };
+
     static void Register(fern::TypeRegistry& types);
 
 protected:
@@ -146,6 +162,7 @@ protected:
 private:
     fern::PlayerPrefs& prefs() const;
     void Save() const;
+    static thread_local int heldSaves_;
     fern::SignalToken levelClicked_ = 0;
     void ApplyVolumes() const;
     void RestartMusic() const;

@@ -31,6 +31,8 @@ struct PrefKeys {
     static constexpr const char* kPromoOfferFirstTime = "PromoOfferFirstTime";        ///< int
     static constexpr const char* kPromoOfferClaimed = "PromoOfferClaimed";            ///< presence only
     static constexpr const char* kVipPointExpirationDate = "VipPointExpirationDate";  ///< string stamp
+    // ---- the purchase record (purchases.jsonl): saved together with each purchase's grant ----
+    static constexpr const char* kPurchasesGranted = "PurchasesGranted";  ///< int: last purchase granted
     // ---- wheels, chests and rewards ----
     static constexpr const char* kWheelExpirationTime = "wheelExpirationTime";  ///< string stamp
     static constexpr const char* kExpirationTime = "expirationTime";            ///< string stamp (chest)

@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "game/services/DesktopPurchases.h"
+
 namespace fizz {
 
 fern::HouseVideoSettings GameHouseVideo() {
@@ -13,10 +15,11 @@ fern::HouseVideoSettings GameHouseVideo() {
 }
 
 void InstallDesktopServices(fern::Engine& engine, const std::filesystem::path& dataDir,
-                            fern::HouseVideoSettings videos) {
+                            fern::HouseVideoSettings videos, bool storeFails) {
     engine.services.analytics =
         std::make_unique<fern::JsonLinesAnalytics>(dataDir / kAnalyticsFileName, &engine.log);
     engine.services.videoAds = std::make_unique<fern::HouseVideoAds>(engine, std::move(videos));
+    engine.services.purchases = std::make_unique<DesktopPurchases>(engine, storeFails);
     engine.services.urlOpener = std::make_unique<fern::DesktopUrlOpener>();
     engine.services.deviceInfo = std::make_unique<DesktopDeviceInfo>(engine.graphics.screen);
 }

@@ -1,8 +1,9 @@
 // DesktopServices: the platform services of the desktop program. Analytics events go as JSON
 // lines to analytics.jsonl in the player's data folder; videos are the house videos played in the
-// game window; store pages and web pages open through the system's opener (never a shell), and
-// the device facts are the window's and the machine's; the other slots keep what the engine holds
-// (test fakes unless the program installs its own).
+// game window; purchases go through the desktop store and its dialog; store pages and web pages
+// open through the system's opener (never a shell), and the device facts are the window's and the
+// machine's; the other slots keep what the engine holds (test fakes unless the program installs
+// its own).
 // Not here: the services' interfaces and implementations (the engine's services module).
 // Depends on: the engine.
 #pragma once
@@ -25,9 +26,10 @@ inline constexpr const char* kHouseVideoPrefab = "Prefabs/Services/HouseVideo";
 fern::HouseVideoSettings GameHouseVideo();
 
 /// Puts the desktop implementations into `engine`'s service slots. Call once at start-up,
-/// before the game scene loads; `dataDir` is the folder of the preference store.
+/// before the game scene loads; `dataDir` is the folder of the preference store. With
+/// `storeFails` every purchase is declined.
 void InstallDesktopServices(fern::Engine& engine, const std::filesystem::path& dataDir,
-                            fern::HouseVideoSettings videos = GameHouseVideo());
+                            fern::HouseVideoSettings videos = GameHouseVideo(), bool storeFails = false);
 
 /// The installed memory in megabytes from the text of /proc/meminfo (its MemTotal line);
 /// nothing when the line is missing or malformed.

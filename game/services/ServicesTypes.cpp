@@ -3,6 +3,7 @@
 #include "game/progress/ads/AdRewardedVideoButtonLimit.h"
 #include "game/progress/ads/RewardedVideoItemOnFail.h"
 #include "game/services/Advertising.h"
+#include "game/services/PurchaseDialog.h"
 
 namespace fizz {
 
@@ -11,6 +12,7 @@ void RegisterServicesTypes(fern::TypeRegistry& types) {
     AdRewardedVideoButton::Register(types);
     AdRewardedVideoButtonLimit::Register(types);
     RewardedVideoItemOnFail::Register(types);
+    PurchaseDialog::Register(types);
 }
 
 }  // namespace fizz

@@ -11,6 +11,7 @@
 #include "engine/ui/UI.h"
 #include "game/board/LevelManager.h"
 #include "game/progress/InitScript.h"
+#include "game/progress/shop/Shop.h"
 #include "game/ui/menus/AnimationManager.h"
 
 namespace fizz::testing {
@@ -50,6 +51,11 @@ protected:
     bool Shown(const char* name) {
         fern::GameObject* p = Popup(name);
         return p && p->activeInHierarchy();
+    }
+    /// The shop scene is loaded over the game, with its window in view.
+    bool ShopOpen() {
+        const int scene = engine.FindScene(Shop::kScene);
+        return Shop::isShopOpened && scene >= 0 && engine.IsSceneLoaded(scene);
     }
     void Button(const char* under, const char* operation) {
         ASSERT_TRUE(session.Settle());

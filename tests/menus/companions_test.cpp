@@ -65,7 +65,7 @@ TEST_F(Companions, ABoostPackTooDearOpensTheShopAndKeepsTheStock) {
     ASSERT_TRUE(session.Press("CanvasGlobal/BoostShop/Image/BuyBoost3").ok());
     EXPECT_EQ(InitScript::Gems, 1);
     EXPECT_EQ(InitScript::Instance->GetBoost(BoostType::Shovel), 0);
-    EXPECT_TRUE(Shown("GemsShop"));
+    EXPECT_TRUE(ShopOpen());
     EXPECT_TRUE(Shown("BoostShop"));
 }
 

@@ -123,7 +123,7 @@ TEST_F(MenuFlow, AContinueWithTooFewGemsOpensTheShopInstead) {
     lm().Limit = 0;
     lm().gameStatus(GameState::PreFailed);
     Button("PreFailed", "BuyFailed");
-    EXPECT_TRUE(Shown("GemsShop"));
+    EXPECT_TRUE(ShopOpen());
     EXPECT_EQ(lm().Limit, 0);
     EXPECT_EQ(InitScript::Gems, lm().FailedCost - 1);
 }

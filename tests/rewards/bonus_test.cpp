@@ -98,7 +98,7 @@ TEST_F(Bonus, APaidSpinWithTwoGemsOpensTheShopAndWithFiveSpendsThree) {
     EXPECT_EQ(InitScript::Gems, 2) << "nothing spent";
     ASSERT_TRUE(Shown("GemsShop") || engine.FindScene("Shop") >= 0) << "the shop is open";
     if (Shown("GemsShop")) Popup("GemsShop")->SetActive(false);
-    if (const int shop = engine.FindScene("Shop"); shop >= 0) engine.UnloadScene(shop);
+    if (Shop::instance) Shop::instance->Close();  // as its close button does
 
     InitScript::Instance->SetGems(5);
     const int stock = Stock(BoostType::Bomb) + Stock(BoostType::Colorful_bomb);

@@ -86,7 +86,7 @@ TEST(Replay, LongScenarioEndsInThePinnedState) {
     EXPECT_EQ(end["moveID"], 40);
     EXPECT_EQ(end["Limit"], 59);
     EXPECT_EQ(end["TargetCages"], 0);
-    EXPECT_EQ(Digest(out.output), 0x71967d84e9e0285dull) << out.output.substr(0, 300);
+    EXPECT_EQ(Digest(out.output), 0x4571cbe2eeab567eull) << out.output.substr(0, 300);
 }
 
 TEST(Replay, SameScenarioAndSeedGiveTheSameBytes) {
@@ -109,7 +109,8 @@ TEST(Replay, EndStateNamesEveryCell) {
     EXPECT_EQ(keys, (std::vector<std::string>{"state", "Score", "Limit", "moveID", "stars", "TargetBlocks",
                                               "TargetCages", "TargetBombs", "ingrTarget", "goalPanel", "cells",
                                               "gameStatus", "popups", "openLevel", "store", "prefs", "scenes",
-                                              "bonus", "adsShown", "videosShown", "showEvery"}));
+                                              "bonus", "adsShown", "videosShown", "showEvery",
+                                              "shop"}));
     EXPECT_EQ(end["state"], "Playing");
     EXPECT_EQ(end["Limit"], 9);
     EXPECT_EQ(end["TargetBlocks"], 1);

@@ -26,6 +26,8 @@ Json EasyStart() {
     s["levelText"] = "MODE 0\nSIZE 7/8\nLIMIT 0/20\nCOLOR LIMIT 4\nSTARS 100/300/100000\n" + grid;
     s["levelNumber"] = 1;
     s["seed"] = 3;
+    // A new player who has seen the promo offer's shop already (a first start opens it after 3 s).
+    s["store"] = {{"PromoOfferFirstTime", 1}};
     Json pieces = Json::array({"0 0 0 0 0 0 0", "0 0 0 0 0 0 0"});
     for (int r = 0; r < 6; ++r)
         pieces.push_back("1 2 3 1 2 3 1");
@@ -193,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"PiecesThatDoNotFit", Json::parse(R"([{"pieces": ["0 1"]}])"), "the pieces have 1 rows"},
         Refused{"NoPreGameSlotInPlay", Json::parse(R"([{"boost": "Stripes"}])"),
                 "no shown boost button is a Stripes"},
+        Refused{"BuyWithTheShopClosed", Json::parse(R"([{"buy": "gems_100"}])"), "the shop is not open"},
         // The last life lost, Again opens the lives shop over the failure popup: both have a
         // button bound to CloseMenu.
         Refused{"SeveralButtons",
@@ -237,6 +240,11 @@ TEST(Steps, MalformedScenariosAreRefused) {
         {R"({"start": "app", "seed": 1, "settingsUrl": 8080, "steps": []})", "\"settingsUrl\""},
         {R"({"start": "app", "seed": 1, "levelNumber": 3, "steps": []})", "\"levelNumber\" needs"},
         {R"({"seed": 1, "steps": []})", "exactly one of"},
+        {R"({"start": "app", "seed": 1, "clock": "2025-13-01T00:00:00Z", "steps": []})", "\"clock\": "},
+        {R"({"start": "app", "seed": 1, "clock": "1 January", "steps": []})", "a UTC date-time"},
+        {R"({"start": "app", "seed": 1, "purchases": "maybe", "steps": []})", "\"complete\", \"cancel\" or \"fail\""},
+        {R"({"start": "app", "seed": 1, "steps": [{"advance": -1}]})", "seconds of wall clock"},
+        {R"({"start": "app", "seed": 1, "steps": [{"buy": 3}]})", "\"buy\": expected a non-empty text"},
     };
     for (const Case& c : cases) {
         auto parsed = sim::ParseScenario(c.json, {});

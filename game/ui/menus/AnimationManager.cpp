@@ -218,7 +218,8 @@ void AnimationManager::ShowCongratulations() {
 // ---- the back key ----
 
 void AnimationManager::Update() {
-    if (!engine().input.GetKeyUp(fern::KeyCode::Escape)) return;
+    // While the shop is open over the popups the back key is the shop's.
+    if (!engine().input.GetKeyUp(fern::KeyCode::Escape) || engine().FindScene("Shop") >= 0) return;
     if (std::find(std::begin(kBackCloses), std::end(kBackCloses), gameObject()->name) != std::end(kBackCloses))
         CloseMenu();
 }

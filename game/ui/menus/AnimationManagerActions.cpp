@@ -5,6 +5,7 @@
 #include "game/common/SoundBase.h"
 #include "game/progress/InitScript.h"
 #include "game/progress/PrefKeys.h"
+#include "game/progress/shop/Shop.h"
 #include "game/ui/menus/AnimationManager.h"
 #include "game/ui/menus/MenuCommon.h"
 
@@ -84,10 +85,9 @@ void AnimationManager::BuyGems() {
 }
 
 void AnimationManager::OpenShopScene() {
-    // The shop scene goes on top of the game; until it is part of the game the gem shop
-    // popup is the shop.
-    if (!engine().resources.Locate("scenes/Shop", {".json"}).empty()) {
-        if (auto r = engine().resources.LoadScene("Shop", true); !r.ok()) engine().log.Error(r.error().message);
+    // The shop scene goes on top of the game; a game without it has the gem shop popup.
+    if (!engine().resources.Locate(std::string("scenes/") + Shop::kScene, {".json"}).empty()) {
+        Shop::Open(engine(), false);
         return;
     }
     ShowPopup(engine(), "GemsShop");

@@ -1,0 +1,130 @@
+#include "game/progress/shop/PurchaseRecord.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "game/progress/PrefKeys.h"
+
+namespace fizz {
+
+namespace {
+
+std::string ErrnoText(int err) {
+    return std::error_code(err, std::generic_category()).message();
+}
+
+std::string IsoText(const fern::DateTime& utc) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.Year(), utc.Month(), utc.Day(), utc.Hour(),
+                  utc.Minute(), utc.Second());
+    return buf;
+}
+
+// Writes all of `text` at the end of the file and syncs it; a new file's folder entry is synced too.
+fern::Result<void> AppendSynced(const std::filesystem::path& file, const std::string& text) {
+    const bool existed = std::filesystem::exists(file);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return fern::Error{"cannot open " + file.string() + ": " + ErrnoText(errno)};
+    std::size_t done = 0;
+    int err = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) return fern::Error{"cannot write " + file.string() + ": " + ErrnoText(err)};
+    if (!existed) {
+        const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return fern::Ok();
+}
+
+}  // namespace
+
+std::filesystem::path PurchaseRecord::File() const {
+    const std::filesystem::path& store = engine_.prefs.FilePath();
+    return store.empty() ? std::filesystem::path() : store.parent_path() / kFileName;
+}
+
+std::vector<PurchaseRecord::Entry> PurchaseRecord::Entries() const {
+    const std::filesystem::path file = File();
+    if (file.empty()) return memory_;
+    std::vector<Entry> out;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (line.empty()) continue;
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("purchase") && j["purchase"].is_number_integer() && j.contains("product") &&
+            j["product"].is_string()) {
+            out.push_back({j["purchase"].get<int>(), j["product"].get<std::string>(), j.value("time", std::string())});
+            continue;
+        }
+        // Only the last line can be cut short by a stop; anything else is damage worth a line.
+        if (in.peek() != std::char_traits<char>::eof())
+            engine_.log.Warning(file.string() + ":" + std::to_string(lineNumber) + ": not a purchase; skipped");
+    }
+    return out;
+}
+
+int PurchaseRecord::LastNumber() const {
+    int last = engine_.prefs.GetInt(PrefKeys::kPurchasesGranted);
+    for (const Entry& e : Entries())
+        last = std::max(last, e.number);
+    return last;
+}
+
+fern::Result<int> PurchaseRecord::Append(const std::string& productId) {
+    const Entry entry{LastNumber() + 1, productId, IsoText(engine_.clock.UtcNow())};
+    const std::filesystem::path file = File();
+    if (file.empty()) {
+        memory_.push_back(entry);
+        return entry.number;
+    }
+    nlohmann::json line = {{"purchase", entry.number}, {"product", entry.product}, {"time", entry.time}};
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // A line cut short by an earlier stop must not swallow this one.
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > 0) {
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(-1, std::ios::end);
+        if (in.get() != '\n') text.insert(text.begin(), '\n');
+    }
+    if (auto r = AppendSynced(file, text); !r.ok()) return r.error();
+    return entry.number;
+}
+
+std::vector<PurchaseRecord::Entry> PurchaseRecord::Ungranted() const {
+    const int granted = engine_.prefs.GetInt(PrefKeys::kPurchasesGranted);
+    std::vector<Entry> out;
+    for (Entry& e : Entries())
+        if (e.number > granted) out.push_back(std::move(e));
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    return out;
+}
+
+void PurchaseRecord::MarkGranted(int number) {
+    if (number > engine_.prefs.GetInt(PrefKeys::kPurchasesGranted))
+        engine_.prefs.SetInt(PrefKeys::kPurchasesGranted, number);
+}
+
+}  // namespace fizz
