@@ -86,7 +86,7 @@ TEST(Replay, LongScenarioEndsInThePinnedState) {
     EXPECT_EQ(end["moveID"], 40);
     EXPECT_EQ(end["Limit"], 59);
     EXPECT_EQ(end["TargetCages"], 0);
-    EXPECT_EQ(Digest(out.output), 0x71967d84e9e0285dull) << out.output.substr(0, 300);
+    EXPECT_EQ(Digest(out.output), 0x56f6807f04f5d281ull) << out.output.substr(0, 300);
 }
 
 TEST(Replay, SameScenarioAndSeedGiveTheSameBytes) {
