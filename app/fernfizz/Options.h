@@ -24,6 +24,8 @@ struct Options {
     int level = 0;                      ///< --level N: open that level's pre-play popup; 0: none
     bool showcase = false;              ///< --showcase: the art showcase instead of the game
     std::filesystem::path pieces;       ///< --pieces FILE: the first pieces of that level
+    std::filesystem::path record;       ///< --record FILE: the game written down as it is played
+    std::filesystem::path watch;        ///< --watch FILE: a scenario played in the window
     bool mute = false;
     std::filesystem::path screenshot;  ///< --screenshot FILE: render, save a PNG, exit
     int frames = 0;                    ///< --frames N; with --screenshot 30 when unset

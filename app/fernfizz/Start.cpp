@@ -20,9 +20,12 @@ void RegisterTypes(fern::Engine& engine) {
     ShowcaseTouch::Register(engine.types);
 }
 
-void OpenPrefs(fern::Engine& engine, const Options& options) {
-    const std::filesystem::path dir =
-        options.dataDir.empty() ? fern::PlayerPrefs::DefaultDataDir() : options.dataDir;
+std::filesystem::path DataDir(const Options& options) {
+    return options.dataDir.empty() ? fern::PlayerPrefs::DefaultDataDir() : options.dataDir;
+}
+
+bool OpenPrefs(fern::Engine& engine, const Options& options) {
+    const std::filesystem::path dir = DataDir(options);
     auto opened = engine.prefs.Open(dir, &engine.log);
     if (!opened.ok()) {
         std::fprintf(stderr, "fernfizz: %s; progress will not be saved\n", opened.error().message.c_str());
@@ -36,6 +39,7 @@ void OpenPrefs(fern::Engine& engine, const Options& options) {
     if (settings.empty())
         if (const char* env = std::getenv("FERNFIZZ_SETTINGS_URL")) settings = env;
     fizz::Advertising::settingsAddress = settings;
+    return opened.ok();
 }
 
 namespace {

@@ -15,7 +15,10 @@ void RegisterTypes(fern::Engine& engine);
 
 /// Opens engine.prefs in options.dataDir (or the player's data folder). A folder that cannot be
 /// used is reported and the store is kept in memory: the game runs, progress is not saved.
-void OpenPrefs(fern::Engine& engine, const Options& options);
+/// Returns false when the store is kept in memory.
+bool OpenPrefs(fern::Engine& engine, const Options& options);
+/// The folder of the player's data: options.dataDir or the default one.
+std::filesystem::path DataDir(const Options& options);
 
 /// Loads the first scene: the start scene (the game as a player starts it), the showcase, or
 /// with options.level the game with that level's pre-play popup. options.pieces go on the

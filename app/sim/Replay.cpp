@@ -5,6 +5,7 @@
 
 #include "app/sim/Session.h"
 #include "app/sim/Steps.h"
+#include "engine/io/DateTime.h"
 #include "game/board/LevelManager.h"
 
 namespace fizz::sim {
@@ -22,7 +23,7 @@ std::string InSourceTerms(const Scenario& s, std::string message) {
     return message;
 }
 
-ReplayOutcome PlayMoves(const Scenario& scenario, Session& session) {
+ReplayOutcome PlayMoves(const Scenario& scenario, Session& session, const ReplayHooks& hooks) {
     const LevelManager& lm = session.lm();
     for (std::size_t i = 0; i < scenario.moves.size(); ++i)
         for (std::size_t k = 0; k < scenario.moves[i].size(); ++k) {
@@ -32,6 +33,7 @@ ReplayOutcome PlayMoves(const Scenario& scenario, Session& session) {
                                  std::to_string(col) + ", " + std::to_string(row) + "] is off the board");
         }
     for (std::size_t i = 0; i < scenario.moves.size(); ++i) {
+        if (hooks.beforeStep) hooks.beforeStep(i);
         if (!session.WaitForChain())
             return {1, {}, "move " + std::to_string(i) + ": the board never accepted a chain"};
         if (session.LevelEnded()) break;
@@ -43,8 +45,9 @@ ReplayOutcome PlayMoves(const Scenario& scenario, Session& session) {
     return {0, session.Describe().dump() + "\n", {}};
 }
 
-ReplayOutcome PlaySteps(const Scenario& scenario, Session& session) {
+ReplayOutcome PlaySteps(const Scenario& scenario, Session& session, const ReplayHooks& hooks) {
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        if (hooks.beforeStep) hooks.beforeStep(i);
         const Step& step = scenario.steps[i];
         const StepKind* kind = FindStepKind(step.kind);
         const std::string name = DescribeStep(i, step);
@@ -57,16 +60,8 @@ ReplayOutcome PlaySteps(const Scenario& scenario, Session& session) {
     return {0, session.Describe().dump() + "\n", {}};
 }
 
-}  // namespace
-
-ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir) {
-    std::optional<StartingPieces> pieces;
-    if (scenario.pieces) {
-        auto parsed = StartingPieces::Parse(*scenario.pieces);
-        if (!parsed.ok()) return Malformed("\"pieces\": " + parsed.error().message);
-        pieces = std::move(*parsed);
-    }
-    Session session(scenario.seed, dataDir);
+ReplayOutcome PlayScenario(const Scenario& scenario, const std::optional<StartingPieces>& pieces, Session& session,
+                   const ReplayHooks& hooks) {
     if (!scenario.store.empty()) session.WriteStore(scenario.store);
     if (scenario.videos) session.SetVideos(*scenario.videos, scenario.videoPlacements);
     session.SetSettingsAddress(scenario.settingsUrl);
@@ -81,16 +76,40 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
     }
     if (!session.board()) return {1, {}, "the game scene did not start"};
     session.AwaitSettings();
-    return scenario.scripted ? PlaySteps(scenario, session) : PlayMoves(scenario, session);
+    return scenario.scripted ? PlaySteps(scenario, session, hooks) : PlayMoves(scenario, session, hooks);
 }
 
-ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir) {
+}  // namespace
+
+ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir, const ReplayHooks& hooks) {
+    std::optional<StartingPieces> pieces;
+    if (scenario.pieces) {
+        auto parsed = StartingPieces::Parse(*scenario.pieces);
+        if (!parsed.ok()) return Malformed("\"pieces\": " + parsed.error().message);
+        pieces = std::move(*parsed);
+    }
+    Session session(scenario.seed, dataDir);
+    if (!scenario.clock.empty())
+        session.engine().clock.SetFixedUtc(*fern::DateTime::ParseLocalText(scenario.clock));
+    if (hooks.started) hooks.started(session);
+    ReplayOutcome out = PlayScenario(scenario, pieces, session, hooks);
+    if (hooks.finished) hooks.finished(session);
+    return out;
+}
+
+fern::Result<Scenario> ReadScenarioFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return Malformed(file.string() + ": cannot be read");
+    if (!in) return fern::Error{file.string() + ": cannot be read"};
     std::ostringstream text;
     text << in.rdbuf();
     auto scenario = ParseScenario(text.str(), file.parent_path());
-    if (!scenario.ok()) return Malformed(file.string() + ": " + scenario.error().message);
+    if (!scenario.ok()) return fern::Error{file.string() + ": " + scenario.error().message};
+    return scenario;
+}
+
+ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir) {
+    auto scenario = ReadScenarioFile(file);
+    if (!scenario.ok()) return Malformed(scenario.error().message);
     ReplayOutcome out = Replay(*scenario, dataDir);
     if (out.exitCode == 2) out.error = file.string() + ": " + out.error;
     return out;

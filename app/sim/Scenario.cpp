@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/sim/Recording.h"
 #include "app/sim/Steps.h"
 #include "engine/services/HouseVideo.h"
+#include "engine/io/DateTime.h"
 
 namespace fizz::sim {
 
@@ -15,7 +17,32 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kKeys[] = {"start", "store", "level", "levelText", "levelNumber", "seed",
-                                 "pieces", "moves", "steps", "videos", "settingsUrl"};
+                                 "pieces", "moves", "steps", "videos", "settingsUrl", "clock", "recorded"};
+
+// One line of `fernfizz-sim play` output: it replays as its level, seed and chains.
+bool IsPlayLine(const Json& doc) {
+    return doc.is_object() && doc.contains("chains") && doc.contains("bot") && doc.contains("result");
+}
+
+Json FromPlayLine(const Json& play) {
+    Json s = Json::object();
+    for (const char* key : {"seed", "level", "levelNumber"})
+        if (play.contains(key)) s[key] = play[key];
+    s["moves"] = play["chains"];
+    return s;
+}
+
+// Several lines of play output: the one to replay must be chosen.
+std::size_t PlayLines(const std::string& text) {
+    std::istringstream in(text);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (!IsPlayLine(Json::parse(line, nullptr, false))) return 0;
+        ++n;
+    }
+    return n;
+}
 
 fern::Result<std::string> ReadLevelFile(const std::string& path, const std::filesystem::path& baseDir) {
     std::filesystem::path file(path);
@@ -148,9 +175,16 @@ fern::Result<Cell> ReadCell(const nlohmann::json& c) {
 }
 
 fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesystem::path& baseDir) {
-    const Json doc = Json::parse(json, nullptr, false);
-    if (doc.is_discarded()) return fern::Error{"not valid JSON"};
+    Json doc = Json::parse(json, nullptr, false);
+    // A recording whose game was killed while it wrote a step ends with that step cut short.
+    if (doc.is_discarded()) doc = Json::parse(RecoverRecording(json), nullptr, false);
+    if (doc.is_discarded()) {
+        if (const std::size_t plays = PlayLines(json); plays > 1)
+            return fern::Error{"holds " + std::to_string(plays) + " plays of fernfizz-sim play; keep the one line to replay"};
+        return fern::Error{"not valid JSON"};
+    }
     if (!doc.is_object()) return fern::Error{"a scenario is a JSON object"};
+    if (IsPlayLine(doc)) doc = FromPlayLine(doc);
     for (const auto& [key, value] : doc.items())
         if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
             return fern::Error{"unknown key \"" + key + "\""};
@@ -179,6 +213,11 @@ fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesys
     if (doc.contains("settingsUrl")) {
         if (!doc["settingsUrl"].is_string()) return fern::Error{"\"settingsUrl\": expected the address of the settings file"};
         s.settingsUrl = doc["settingsUrl"].get<std::string>();
+    }
+    if (doc.contains("clock")) {
+        if (!doc["clock"].is_string() || !fern::DateTime::ParseLocalText(doc["clock"].get<std::string>()).ok())
+            return fern::Error{"\"clock\": expected a date and time, \"YYYY-MM-DD HH:MM:SS\""};
+        s.clock = doc["clock"].get<std::string>();
     }
 
     if (doc.contains("pieces")) {
