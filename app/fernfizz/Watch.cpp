@@ -91,8 +91,20 @@ public:
     }
 
     // The window goes before the session's engine does.
-    void Finished(sim::Session& session) {
+    void Finished(sim::Session& session, const sim::ReplayOutcome& out) {
         session.runner().afterFrame = nullptr;
+        early_ = ended_;
+        if (out.exitCode == 0 && !ended_ && options_.ended) options_.ended(out.output);
+        // The end stays on screen, still moving, until the viewer is done with it.
+        if (platform_ && !options_.unpaced && out.exitCode == 0) {
+            session.engine().graphics.renderer = &platform_->renderer();
+            while (!ended_) {
+                HandleEvents();
+                if (pointer_) pointer_->Follow();
+                session.engine().Frame(1.0 / 60.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+        }
         if (platform_ && !options_.screenshot.empty()) {
             if (pointer_) pointer_->Follow();
             session.engine().graphics.renderer = &platform_->renderer();
@@ -103,7 +115,7 @@ public:
         platform_.reset();
     }
 
-    bool ended() const { return ended_; }
+    bool endedEarly() const { return early_; }
     const std::string& error() const { return error_; }
 
 private:
@@ -176,7 +188,7 @@ private:
     std::optional<PointerHand> pointer_;
     Clock::time_point next_;
     std::size_t step_ = 0;
-    bool paused_ = false, stepping_ = false, ended_ = false;
+    bool paused_ = false, stepping_ = false, ended_ = false, early_ = false;
     std::string error_;
 };
 
@@ -189,10 +201,10 @@ WatchOutcome Watch(const std::filesystem::path& file, const WatchOptions& option
     sim::ReplayHooks hooks;
     hooks.started = [&watcher](sim::Session& s) { watcher.Started(s); };
     hooks.beforeStep = [&watcher](std::size_t i) { watcher.BeforeStep(i); };
-    hooks.finished = [&watcher](sim::Session& s) { watcher.Finished(s); };
+    hooks.finished = [&watcher](sim::Session& s, const sim::ReplayOutcome& out) { watcher.Finished(s, out); };
     sim::ReplayOutcome out = sim::Replay(*scenario, {}, hooks);
     if (!watcher.error().empty()) return {1, {}, watcher.error()};
-    WatchOutcome w{out.exitCode, out.output, out.error, watcher.ended()};
+    WatchOutcome w{out.exitCode, out.output, out.error, watcher.endedEarly()};
     if (w.exitCode == 2) w.error = file.string() + ": " + w.error;
     return w;
 }

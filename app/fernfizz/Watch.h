@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/sdl/Sdl.h"
@@ -22,6 +23,8 @@ struct WatchOptions {
     double speed = 1;
     /// Where the last frame is saved as a PNG; empty: nowhere.
     std::filesystem::path screenshot;
+    /// Gets the end state as soon as the play is over (the window then stays until Escape).
+    std::function<void(const std::string&)> ended;
 };
 
 /// What a watch ends with: the end state as `fernfizz-sim replay` prints it (exit 0), or the

@@ -107,12 +107,18 @@ int RunWatch(const Options& o) {
     w.window.audio = false;
     w.unpaced = !o.screenshot.empty();
     w.screenshot = o.screenshot;
+    bool printed = false;
+    w.ended = [&printed](const std::string& end) {
+        std::fputs(end.c_str(), stdout);
+        std::fflush(stdout);
+        printed = true;
+    };
     const fizz::app::WatchOutcome out = fizz::app::Watch(o.watch, w);
     if (out.exitCode != 0) {
         std::fprintf(stderr, "fernfizz: %s\n", out.error.c_str());
         return out.exitCode;
     }
-    if (!out.endedEarly) std::fputs(out.output.c_str(), stdout);
+    if (!printed && !out.endedEarly) std::fputs(out.output.c_str(), stdout);
     return 0;
 }
 

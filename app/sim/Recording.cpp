@@ -235,6 +235,9 @@ void Recorder::OnRelease() {
         Json cells = Json::array();
         for (const auto& [c, r] : chain_) cells.push_back(Json::array({c, r}));
         Write(Json{{"chain", cells}}, true);
+    } else if (chain_.size() == 1) {
+        // One piece taken and let go is what a tap on it does (an armed boost acts on it).
+        Write(Json{{"tap", Json::array({chain_.front().first, chain_.front().second})}}, false);
     } else if (pressCell_ && CellUnderPointer(engine_) == pressCell_) {
         Write(Json{{"tap", Json::array({pressCell_->first, pressCell_->second})}}, false);
     }

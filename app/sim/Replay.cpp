@@ -93,7 +93,7 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
         session.engine().clock.SetFixedUtc(*fern::DateTime::ParseLocalText(scenario.clock));
     if (hooks.started) hooks.started(session);
     ReplayOutcome out = PlayScenario(scenario, pieces, session, hooks);
-    if (hooks.finished) hooks.finished(session);
+    if (hooks.finished) hooks.finished(session, out);
     return out;
 }
 

@@ -15,6 +15,7 @@ namespace fizz::sim {
 
 class Session;
 
+
 /// What a replay gives back: the JSON line on success (exit 0); otherwise the message and the
 /// exit code, 2 for a malformed scenario, 1 for a board that never came to rest.
 struct ReplayOutcome {
@@ -28,8 +29,8 @@ struct ReplayOutcome {
 struct ReplayHooks {
     std::function<void(Session&)> started;
     std::function<void(std::size_t)> beforeStep;
-    /// Called when the play is over, while the session still exists.
-    std::function<void(Session&)> finished;
+    /// Called when the play is over with its outcome, while the session still exists.
+    std::function<void(Session&, const ReplayOutcome&)> finished;
 };
 
 /// Plays `scenario`; the preference store lives in `dataDir`, or in memory when it is empty.
