@@ -81,8 +81,7 @@ public:
         next_ = Clock::now();
     }
 
-    void BeforeStep(std::size_t index) {
-        step_ = index;
+    void BeforeStep(std::size_t) {
         if (stepping_) {
             stepping_ = false;
             paused_ = true;
@@ -187,7 +186,6 @@ private:
     std::unique_ptr<fern::SdlPlatform> platform_;
     std::optional<PointerHand> pointer_;
     Clock::time_point next_;
-    std::size_t step_ = 0;
     bool paused_ = false, stepping_ = false, ended_ = false, early_ = false;
     std::string error_;
 };

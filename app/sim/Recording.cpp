@@ -71,14 +71,10 @@ fern::Result<std::unique_ptr<RecordingFile>> RecordingFile::Create(const std::fi
     if (!rec->out_) return fern::Error{file.string() + ": cannot be written"};
     Json head;
     head["recorded"] = "fernfizz";
-    head["start"] = start.start;
+    head["start"] = "app";
     head["seed"] = start.seed;
     if (!start.clock.empty()) head["clock"] = start.clock;
     head["store"] = start.store;
-    if (start.start == "level") {
-        head["levelText"] = start.levelText;
-        head["levelNumber"] = start.levelNumber;
-    }
     // The header is the object without its closing brace, then the list of steps opens.
     std::string text = head.dump();
     text.pop_back();
@@ -212,7 +208,6 @@ void Recorder::OnPress() {
     clicked_ = {};
     selectedLevel_ = 0;
     chain_.clear();
-    pressTime_ = engine_.time.time;
     pressSettled_ = settled_;
     pressChainReady_ = chainReady_;
     pressSettledSince_ = settledSince_;

@@ -27,17 +27,13 @@ class Button;
 
 namespace fizz::sim {
 
-/// How a recorded game started.
+/// How a recorded game started: always as a player starts it ("start": "app").
 struct RecordingStart {
-    std::string start = "app";  ///< "app" or "level"
     std::uint64_t seed = 1;
     /// The player's wall clock at the start, "YYYY-MM-DD HH:MM:SS" (the "clock" key).
     std::string clock;
     /// Every preference key with its value at the start.
     nlohmann::ordered_json store = nlohmann::ordered_json::object();
-    /// With "start": "level": the level's number and text.
-    int levelNumber = 0;
-    std::string levelText;
 };
 
 /// The file of one recording: a header line, one line per step, and the closing line, which is
@@ -90,7 +86,6 @@ private:
     // chain waits for the game to settle, a chain for the board to take it).
     double settledSince_ = 0, chainReadySince_ = 0;
     bool settled_ = false, chainReady_ = false, chainReadyBefore_ = false;
-    double pressTime_ = 0;
     bool pressSettled_ = false, pressChainReady_ = false;
     double pressSettledSince_ = 0, pressChainReadySince_ = 0;
     std::optional<std::pair<int, int>> pressCell_;

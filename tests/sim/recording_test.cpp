@@ -161,7 +161,9 @@ TEST(Recording, OneLineOfPlayOutputReplaysAsItsLevelSeedAndChains) {
     const Json replayed = Replayed(dir / "play.json");
     Write(dir / "moves.json", Json{{"seed", 5}, {"level", level}, {"moves", (*line)["chains"]}}.dump());
     EXPECT_EQ(replayed, Replayed(dir / "moves.json"));
-    if ((*line)["result"] != "Stuck") EXPECT_EQ(replayed["state"], (*line)["result"]);
+    if ((*line)["result"] != "Stuck") {
+        EXPECT_EQ(replayed["state"], (*line)["result"]);
+    }
     EXPECT_EQ(replayed["Score"], (*line)["score"]);
 
     Write(dir / "two.json", line->dump() + "\n" + line->dump() + "\n");
