@@ -88,7 +88,7 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
             o.noAds = true;
         } else if (name == "--window" || name == "--seed" || name == "--data-dir" || name == "--level" ||
                    name == "--pieces" || name == "--screenshot" || name == "--frames" || name == "--settings-url" ||
-                   name == "--promo-url") {
+                   name == "--promo-url" || name == "--record" || name == "--watch") {
             auto v = value();
             if (!v.ok()) return v.error();
             const std::string_view text = *v;
@@ -117,6 +117,10 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
                 o.settingsUrl = std::string(text);
             } else if (name == "--promo-url") {
                 o.promoUrl = std::string(text);
+            } else if (name == "--record") {
+                o.record = std::string(text);
+            } else if (name == "--watch") {
+                o.watch = std::string(text);
             } else {
                 o.screenshot = std::string(text);
             }
@@ -127,6 +131,11 @@ fern::Result<Options> ParseOptions(int argc, const char* const* argv) {
     }
     if (!o.pieces.empty() && o.level == 0)
         return fern::Error{"--pieces needs --level N: the pieces are placed on the level it opens"};
+    if (!o.record.empty() && (o.level > 0 || o.showcase || !o.watch.empty() || !o.screenshot.empty()))
+        return fern::Error{"--record records a game played as a player starts it (not with --level, --showcase, "
+                           "--watch or --screenshot)"};
+    if (!o.watch.empty() && (o.level > 0 || o.showcase))
+        return fern::Error{"--watch plays its file's own start (not with --level or --showcase)"};
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 30;
     return o;
 }
@@ -153,6 +162,13 @@ Options:
   --frames N          stop after N frames (with --screenshot: how many to render); without
                       a display the game runs offscreen only with --screenshot or --frames
   --store-fails       the in-app store declines every purchase (to try the failure path)
+  --record FILE       write the game as it is played to FILE, a scenario that
+                      fernfizz-sim replay and --watch play again (every game is also kept
+                      in the data folder's recordings/, the last three of them)
+  --watch FILE        play a scenario, a recording or one line of fernfizz-sim play output
+                      in the window: Space pauses, Right plays one move, + and - change the
+                      speed, Escape ends; prints the end state as fernfizz-sim replay does
+                      (with --screenshot: offscreen at full speed, the last frame saved)
   --software          use the software renderer even when a GPU one works
   --verbose           log to stderr; report start-up time, frame rate and frame times
   --no-ads            no video is ever ready (every video button stays hidden)

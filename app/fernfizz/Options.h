@@ -25,6 +25,8 @@ struct Options {
     bool showcase = false;              ///< --showcase: the art showcase instead of the game
     std::filesystem::path pieces;       ///< --pieces FILE: the first pieces of that level
     std::string promoUrl;               ///< --promo-url URL; empty: FERNFIZZ_PROMO_URL
+    std::filesystem::path record;       ///< --record FILE: the game written down as it is played
+    std::filesystem::path watch;        ///< --watch FILE: a scenario played in the window
     bool mute = false;
     std::filesystem::path screenshot;  ///< --screenshot FILE: render, save a PNG, exit
     int frames = 0;                    ///< --frames N; with --screenshot 30 when unset

@@ -22,9 +22,12 @@ void RegisterTypes(fern::Engine& engine) {
     ShowcaseTouch::Register(engine.types);
 }
 
-std::string OpenPrefs(fern::Engine& engine, const Options& options) {
-    const std::filesystem::path dir =
-        options.dataDir.empty() ? fern::PlayerPrefs::DefaultDataDir() : options.dataDir;
+std::filesystem::path DataDir(const Options& options) {
+    return options.dataDir.empty() ? fern::PlayerPrefs::DefaultDataDir() : options.dataDir;
+}
+
+OpenedPrefs OpenPrefs(fern::Engine& engine, const Options& options) {
+    const std::filesystem::path dir = DataDir(options);
     auto opened = engine.prefs.Open(dir, &engine.log);
     std::string notice = engine.prefs.Notice();
     if (!opened.ok()) {
@@ -46,7 +49,7 @@ std::string OpenPrefs(fern::Engine& engine, const Options& options) {
     fizz::Advertising::settingsAddress = settings;
     const char* promo = std::getenv("FERNFIZZ_PROMO_URL");
     fizz::CPModel::DefaultConfigFileUrl = !options.promoUrl.empty() ? options.promoUrl : promo ? promo : "";
-    return notice;
+    return {opened.ok(), notice};
 }
 
 void ShowStoreNotice(fern::Engine& engine, const std::string& notice) {

@@ -17,9 +17,15 @@ void RegisterTypes(fern::Engine& engine);
 
 /// Opens engine.prefs in options.dataDir (or the player's data folder). A folder that cannot be
 /// used is reported and the store is kept in memory: the game runs, progress is not saved.
-/// Returns what the player must be told about the store (one line has gone to standard
-/// error), or an empty text.
-std::string OpenPrefs(fern::Engine& engine, const Options& options);
+/// What the player must be told about the store (one line has gone to standard error), or an
+/// empty text; and whether the store is kept in the data folder (false: in memory only).
+struct OpenedPrefs {
+    bool stored = false;
+    std::string notice;
+};
+OpenedPrefs OpenPrefs(fern::Engine& engine, const Options& options);
+/// The folder of the player's data: options.dataDir or the default one.
+std::filesystem::path DataDir(const Options& options);
 
 /// Loads the first scene: the start scene (the game as a player starts it), the showcase, or
 /// with options.level the game with that level's pre-play popup. options.pieces go on the

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -9,6 +11,8 @@
 
 #include "app/fernfizz/Options.h"
 #include "app/fernfizz/Start.h"
+#include "app/fernfizz/Watch.h"
+#include "app/sim/Recording.h"
 #include "game/board/DevelopmentLevel.h"
 #include "engine/sdl/Sdl.h"
 
@@ -67,11 +71,56 @@ fern::SdlOptions PlatformOptions(const Options& o) {
 }
 
 // Runs one frame; returns its work time (presenting excluded).
-double RunFrame(fern::Engine& engine, fern::SdlPlatform& platform, double dt) {
+double RunFrame(fern::Engine& engine, fern::SdlPlatform& platform, double dt,
+                fizz::sim::Recorder* recorder = nullptr) {
     platform.PollEvents();
     const auto start = Clock::now();
     engine.Frame(dt);
+    if (recorder) recorder->AfterFrame();
     return Seconds(Clock::now() - start) - platform.renderer().stats().presentSeconds;
+}
+
+// The game written down as it is played: to --record's file, else to the data folder's
+// recordings/, which keeps the last three games.
+std::unique_ptr<fizz::sim::Recorder> StartRecording(fern::Engine& engine, const Options& o, bool stored,
+                                                    std::uint64_t seed) {
+    if (o.level > 0 || o.showcase || !o.screenshot.empty()) return nullptr;
+    std::filesystem::path file = o.record;
+    if (file.empty()) {
+        if (!stored) return nullptr;
+        std::string stamp = engine.clock.Now().ToLocalText();
+        std::replace(stamp.begin(), stamp.end(), ' ', '_');
+        std::replace(stamp.begin(), stamp.end(), ':', '-');
+        file = fizz::sim::NextRecordingPath(fizz::app::DataDir(o) / "recordings", stamp);
+    }
+    auto created = fizz::sim::RecordingFile::Create(file, fizz::sim::Recorder::StartOf(engine, seed));
+    if (!created.ok()) {
+        std::fprintf(stderr, "fernfizz: %s; the game is not recorded\n", created.error().message.c_str());
+        return nullptr;
+    }
+    if (o.verbose) engine.log.Info("recording to " + file.string());
+    return std::make_unique<fizz::sim::Recorder>(engine, std::move(*created));
+}
+
+int RunWatch(const Options& o) {
+    fizz::app::WatchOptions w;
+    w.window = PlatformOptions(o);
+    w.window.audio = false;
+    w.unpaced = !o.screenshot.empty();
+    w.screenshot = o.screenshot;
+    bool printed = false;
+    w.ended = [&printed](const std::string& end) {
+        std::fputs(end.c_str(), stdout);
+        std::fflush(stdout);
+        printed = true;
+    };
+    const fizz::app::WatchOutcome out = fizz::app::Watch(o.watch, w);
+    if (out.exitCode != 0) {
+        std::fprintf(stderr, "fernfizz: %s\n", out.error.c_str());
+        return out.exitCode;
+    }
+    if (!printed && !out.endedEarly) std::fputs(out.output.c_str(), stdout);
+    return 0;
 }
 
 void ReportStart(const fern::SdlPlatform& platform, Clock::time_point start, Clock::time_point opened,
@@ -107,7 +156,7 @@ int RunScreenshot(fern::Engine& engine, fern::SdlPlatform& platform, const Optio
 }
 
 int RunWindow(fern::Engine& engine, fern::SdlPlatform& platform, const Options& o, Clock::time_point start,
-              Clock::time_point opened, Clock::time_point loaded) {
+              Clock::time_point opened, Clock::time_point loaded, fizz::sim::Recorder* recorder) {
     // The rate the game asked for at start-up (60 frames per second).
     const double periodSeconds = 1.0 / std::max(engine.graphics.targetFrameRate, 1);
     const auto period =
@@ -124,7 +173,7 @@ int RunWindow(fern::Engine& engine, fern::SdlPlatform& platform, const Options& 
         const auto now = Clock::now();
         const double dt = Seconds(now - last);
         last = now;
-        times.Add(RunFrame(engine, platform, dt));
+        times.Add(RunFrame(engine, platform, dt, recorder));
         ++frames;
         ++reportFrames;
         if (frames == 1) {
@@ -180,7 +229,9 @@ int Run(const Options& o, Clock::time_point start) {
         }
     }
     if (o.verbose) engine.log.Info("seed " + std::to_string(seed));
-    const std::string storeNotice = fizz::app::OpenPrefs(engine, o);
+    const auto prefsOpened = fizz::app::OpenPrefs(engine, o);
+    const std::string& storeNotice = prefsOpened.notice;
+    const bool stored = prefsOpened.stored;
     auto platform = fern::SdlPlatform::Open(engine, PlatformOptions(o));
     if (!platform.ok()) {
         if (PlatformOptions(o).requireDisplay && platform.error().message.starts_with("no display"))
@@ -203,6 +254,8 @@ int Run(const Options& o, Clock::time_point start) {
         engine.frameStartHooks.push_back([shown] { shown->Poll(); });
     }
     fizz::app::RegisterTypes(engine);
+    // The store as the game finds it, before its start-up writes anything.
+    auto recorder = StartRecording(engine, o, stored, seed);
     auto started = fizz::app::StartGame(engine, o);
     if (!started.ok()) {
         std::fprintf(stderr, "fernfizz: %s\n", fern::Escaped(started.error().message).c_str());
@@ -211,7 +264,7 @@ int Run(const Options& o, Clock::time_point start) {
     fizz::app::ShowStoreNotice(engine, storeNotice);
     const auto loaded = Clock::now();
     return screenshot ? RunScreenshot(engine, **platform, o, start, opened, loaded)
-                      : RunWindow(engine, **platform, o, start, opened, loaded);
+                      : RunWindow(engine, **platform, o, start, opened, loaded, recorder.get());
 }
 
 }  // namespace
@@ -226,6 +279,11 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(fizz::app::Usage().c_str(), stdout);
         return 0;
+    }
+    if (!options->watch.empty()) {
+        ::setenv("TZ", "UTC", 1);  // as the replay reads the recorded clock
+        ::tzset();
+        return RunWatch(*options);
     }
     return Run(*options, start);
 }

@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "app/sim/JsonNumbers.h"
+#include "app/sim/Recording.h"
 #include "app/sim/Steps.h"
 #include "engine/io/Files.h"
 #include "engine/services/HouseVideo.h"
+#include "engine/io/DateTime.h"
 
 namespace fizz::sim {
 
@@ -19,7 +21,7 @@ using Json = nlohmann::json;
 
 constexpr const char* kKeys[] = {"start",       "store",  "level",    "levelText", "levelNumber",
                                  "seed",        "pieces", "moves",    "steps",     "videos",
-                                 "settingsUrl", "device", "promoUrl", "clock",     "purchases"};
+                                 "settingsUrl", "device", "promoUrl", "clock",     "purchases", "recorded"};
 
 // Whole numbers of pixels or megabytes, above 0 unless `zeroOk`, within what a screen can be.
 bool Sizes(const Json& j, std::size_t n, bool zeroOk) {
@@ -53,6 +55,31 @@ fern::Result<DeviceFacts> ReadDevice(const Json& d) {
         }
     }
     return f;
+}
+
+// One line of `fernfizz-sim play` output: it replays as its level, seed and chains.
+bool IsPlayLine(const Json& doc) {
+    return doc.is_object() && doc.contains("chains") && doc.contains("bot") && doc.contains("result");
+}
+
+Json FromPlayLine(const Json& play) {
+    Json s = Json::object();
+    for (const char* key : {"seed", "level", "levelNumber"})
+        if (play.contains(key)) s[key] = play[key];
+    s["moves"] = play["chains"];
+    return s;
+}
+
+// Several lines of play output: the one to replay must be chosen.
+std::size_t PlayLines(const std::string& text) {
+    std::istringstream in(text);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (!IsPlayLine(Json::parse(line, nullptr, false))) return 0;
+        ++n;
+    }
+    return n;
 }
 
 fern::Result<std::string> ReadLevelFile(const std::string& path, const std::filesystem::path& baseDir) {
@@ -191,9 +218,16 @@ fern::Result<void> ReadPurchases(const Json& value, Scenario& s) {
 }  // namespace
 
 fern::Result<fern::DateTime> ReadClock(const nlohmann::json& value) {
-    const char* form = "expected a UTC date-time such as \"2025-01-01T12:00:00Z\"";
+    const char* form =
+        "expected a UTC date-time such as \"2025-01-01T12:00:00Z\", or a local \"YYYY-MM-DD HH:MM:SS\"";
     if (!value.is_string()) return fern::Error{form};
     const std::string text = value.get<std::string>();
+    // A recording's clock: the player's local wall time as fernfizz writes it.
+    if (text.size() == 19 && text[10] == ' ') {
+        auto local = fern::DateTime::ParseLocalText(text);
+        if (!local.ok()) return fern::Error{form};
+        return *local;
+    }
     constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
     if (text.size() != kShape.size() && !(text.size() == kShape.size() + 1 && text.back() == 'Z'))
         return fern::Error{form};
@@ -232,10 +266,18 @@ fern::Result<Cell> ReadCell(const nlohmann::json& c) {
 }
 
 fern::Result<Scenario> ParseScenario(const std::string& json, const std::filesystem::path& baseDir) {
-    const Json doc = Json::parse(json, nullptr, false);
-    if (doc.is_discarded()) return fern::Error{"not valid JSON"};
+    Json doc = Json::parse(json, nullptr, false);
+    // A recording whose game was killed while it wrote a step ends with that step cut short.
+    if (doc.is_discarded()) doc = Json::parse(RecoverRecording(json), nullptr, false);
+    if (doc.is_discarded()) {
+        if (const std::size_t plays = PlayLines(json); plays > 1)
+            return fern::Error{"holds " + std::to_string(plays) +
+                               " plays of fernfizz-sim play; keep the one line to replay"};
+        return fern::Error{"not valid JSON"};
+    }
     if (auto r = RefuseLongWholeNumbers(json); !r.ok()) return r.error();
     if (!doc.is_object()) return fern::Error{"a scenario is a JSON object"};
+    if (IsPlayLine(doc)) doc = FromPlayLine(doc);
     for (const auto& [key, value] : doc.items())
         if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
             return fern::Error{"unknown key \"" + key + "\""};

@@ -54,6 +54,8 @@ struct Scenario {
     std::string levelText;
     int levelNumber = 1;  ///< the number the level plays as
     std::uint64_t seed = 1;
+    /// The wall clock the game starts at, "YYYY-MM-DD HH:MM:SS"; empty: the session's own.
+    std::string clock;
     /// Preference keys and values written to the fresh store before the start, in file order.
     std::vector<std::pair<std::string, nlohmann::json>> store;
     std::optional<std::vector<std::string>> pieces;  ///< starting pieces, one row of tokens each

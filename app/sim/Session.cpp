@@ -297,10 +297,14 @@ void Session::AwaitSettings() {
 }
 
 bool Session::Settled() const {
-    const LevelManager* b = board();
-    if (const fern::HouseVideoAds* v = videos(); v && v->Playing()) return false;
-    if (!b || !PopupsIdle(runner_.engine) || Shop::IsBusy(const_cast<fern::Engine&>(runner_.engine)))
+    return GameSettled(runner_.engine);
+}
+
+bool GameSettled(const fern::Engine& engine) {
+    const LevelManager* b = LevelManager::THIS;
+    if (const auto* v = dynamic_cast<const fern::HouseVideoAds*>(engine.services.videoAds.get()); v && v->Playing())
         return false;
+    if (!b || !PopupsIdle(engine) || Shop::IsBusy(const_cast<fern::Engine&>(engine))) return false;
     switch (b->gameStatus()) {
         case GameState::PrepareGame:
         case GameState::WaitForPopup:

@@ -38,6 +38,10 @@ namespace fizz::sim {
 
 using Cell = std::pair<int, int>;
 
+/// The game waits for the player: no popup opening or closing, no level being prepared, built,
+/// won or lost, no move resolving. What a step waits for before it is played.
+bool GameSettled(const fern::Engine& engine);
+
 class Session {
 public:
     /// A fresh game on seed `seed`. With an empty `dataDir` the preference store lives in

@@ -293,7 +293,7 @@ void Tweens::Advance(std::uint32_t index, float dt) {
 Vector3 Tweens::ShakePoint(const Data& d, int point, int points) {
     if (point >= points) return {};
     const float decay = 1.0f - static_cast<float>(point) / static_cast<float>(points);
-    Random& r = engine_.random;
+    Random& r = engine_.cosmetic;
     auto axis = [&](float strength) {
         return strength != 0 ? r.Range(-1.0f, 1.0f) * strength * decay : 0.0f;
     };

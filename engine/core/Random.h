@@ -1,4 +1,4 @@
-// Random: the one seedable random source of an Engine.
+// Random: the seedable random sources of an Engine.
 // What it is for: every random draw of the game, so a run is reproducible from its seed.
 // What it does not do: no cryptographic quality; not shared between engines or threads.
 // Depends on: engine/base/Math.h.

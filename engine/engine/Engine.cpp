@@ -22,6 +22,7 @@ bool BySerial(const GameObject* a, const GameObject* b) {
 
 Engine::Engine(EngineConfig config)
     : random(config.seed),
+      cosmetic(config.seed ^ 0x9E3779B97F4A7C15ull),
       routines(Scheduler::Clocks{&time.time, &time.realtimeSinceStartup, &time.frameCount}) {
     log.echo = config.echoLog;
     scenes_.push_back({"main", true});

@@ -73,7 +73,12 @@ public:
 
     ObjectTable objects;
     Time time;
+    /// The draws that decide the game (pieces, flowers, stripes); taken only when something
+    /// happens in play, so the same inputs give the same game however fast the frames run.
     Random random;
+    /// The draws of looks alone (particles, shakes, debris, fireworks, which sound of a set),
+    /// which come with frames and seconds; from the same seed, never mixed with `random`.
+    Random cosmetic;
     Log log;
     Input input;
     Scheduler routines;

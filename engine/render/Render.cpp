@@ -328,7 +328,7 @@ void ParticleSystem::Clear() {
 }
 
 void ParticleSystem::Emit(int n) {
-    Random& rnd = engine().random;
+    Random& rnd = engine().cosmetic;
     const Vector3 origin = transform()->position();
     const int tiles = sprite ? std::max(1, sprite->sheetColumns * sprite->sheetRows) : 1;
     for (int i = 0; i < n; ++i) {

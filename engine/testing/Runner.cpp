@@ -5,8 +5,10 @@ namespace fern {
 Runner::Runner(EngineConfig config) : engine(config) {}
 
 void Runner::Frames(int n) {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         engine.Frame(frameTime);
+        if (afterFrame) afterFrame();
+    }
 }
 
 void Runner::Seconds(double seconds) {
@@ -19,6 +21,7 @@ bool Runner::RunUntil(const std::function<bool()>& done, double maxSeconds) {
     while (!done()) {
         if (engine.time.realtimeSinceStartup >= end) return false;
         engine.Frame(frameTime);
+        if (afterFrame) afterFrame();
     }
     return true;
 }

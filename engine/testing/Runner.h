@@ -20,6 +20,8 @@ public:
     NullRenderer renderer;
     /// Real seconds per frame used by Frames/Seconds (a steady 60 fps by default).
     double frameTime = 1.0 / 60.0;
+    /// Called after every frame the runner runs (to draw it in a window, or to watch the game).
+    std::function<void()> afterFrame;
 
     /// Runs `n` frames.
     void Frames(int n = 1);

@@ -29,7 +29,7 @@ void SoundBase::PlaySound(fern::ClipRef clip) {
 
 void SoundBase::PlaySoundsRandom(const std::vector<fern::ClipRef>& clips) {
     if (clips.empty()) return;
-    PlaySound(clips[static_cast<std::size_t>(engine().random.Range(0, static_cast<int>(clips.size())))]);
+    PlaySound(clips[static_cast<std::size_t>(engine().cosmetic.Range(0, static_cast<int>(clips.size())))]);
 }
 
 void SoundBase::PlayLimitSound(fern::ClipRef clip) {

@@ -295,7 +295,7 @@ void Item::StartIdleAnim() {
 
 fern::Routine Item::AnimIdleStart() {
     const float lower = xScale - 0.05f, upper = xScale;
-    const float speed = engine().random.Range(0.02f, 0.07f);
+    const float speed = engine().cosmetic.Range(0.02f, 0.07f);
     bool shrinking = true;
     while (true) {
         co_await fern::WaitFixedStep();

@@ -84,8 +84,8 @@ fern::Routine AnimatorHelper::BombFailedCor(fern::Ref<fern::GameObject> obj, fer
         while (eng.time.time - shakeStart < 1.0) {
             fern::GameObject* bomb = obj.get();
             if (!bomb) break;
-            bomb->transform()->SetPosition(rest + InsideUnitSphere(eng.random) * intensity);
-            bomb->transform()->SetRotation(eng.random.Range(-intensity, intensity) * 0.2f);
+            bomb->transform()->SetPosition(rest + InsideUnitSphere(eng.cosmetic) * intensity);
+            bomb->transform()->SetRotation(eng.cosmetic.Range(-intensity, intensity) * 0.2f);
             // The shake dies down and stays still rather than swinging back up past zero.
             intensity = std::max(0.0f, intensity - 0.002f);
             co_await fern::WaitFixedStep();

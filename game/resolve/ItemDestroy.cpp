@@ -143,7 +143,7 @@ void Item::ShowExplosion() {
         }
         engine().Destroy(burst, 2.0);
     }
-    expl->transform()->SetRotation(engine().random.Range(0.0f, 360.0f));
+    expl->transform()->SetRotation(engine().cosmetic.Range(0.0f, 360.0f));
     exploder->SetInteger("color", COLOR);
     if (SoundBase* sound = SoundBase::Instance) sound->PlaySoundsRandom(sound->pops);
 }

@@ -35,7 +35,7 @@ void FlyOff(fern::GameObject& layer) {
     if (auto* r = layer.GetComponent<fern::SpriteRenderer>()) r->sortingOrder = 4;
     auto* body = layer.GetComponent<fern::Rigidbody2D>();
     if (!body) body = layer.AddComponent<fern::Rigidbody2D>();
-    fern::Random& random = layer.engine().random;
+    fern::Random& random = layer.engine().cosmetic;
     const float x = random.insideUnitCircle().x * static_cast<float>(random.Range(30, 200));
     const float y = static_cast<float>(random.Range(100, 150));
     body->AddRelativeForce({x, y});

@@ -40,6 +40,8 @@ std::string TargetDescription1Counter::Describe(const std::vector<std::string>& 
     std::string out = texts[index];
     if (target == Target::SCORE) {
         ReplaceAll(out, "%n", std::to_string(scoreNeeded));
+        // The texts are written for several stars; one star reads in the singular.
+        if (starsNeeded == 1) ReplaceAll(out, "%s stars", "1 star");
         ReplaceAll(out, "%s", std::to_string(starsNeeded));
     }
     return out;

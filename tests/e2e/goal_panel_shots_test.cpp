@@ -124,6 +124,8 @@ TEST(E2eGoalPanel, BlocksCagesBombsAndScoreTilesShowTheirPictureTheirShareAndThe
         EXPECT_EQ(count->text, c.progress);
         EXPECT_EQ(checkGreen(*progress), 0);
 
+        // Broken layers fly off the board in any direction; they are gone from the picture first.
+        runner.Seconds(2.0);
         fizz::test::MeetGoal(*lm);
         auto met = shoot("met");
         EXPECT_FALSE(gui->text->activeSelf());

@@ -32,12 +32,15 @@ TEST_F(Extras, AnIngredientAboveAGapIsCollectedAtTheLastExistingCellOfItsColumn)
           {"1 I0 2", "2 3 4", "3 . 0"});
     MakeIngredientPanel();
     ASSERT_EQ(lm->GetIngredients(0).size(), 1u);
+    const Item* treat = lm->GetIngredients(0).front();
     ASSERT_EQ(lm->GetBottomRow()[1], At(1, 1));
     Commit({{0, 1}, {1, 1}, {2, 1}});
-    // The ingredient falls to (1, 1) and is taken in a further pass of the same move.
+    // The ingredient falls to (1, 1) and is taken in a further pass of the same move (the
+    // refill may bring a new one in at the top).
     ASSERT_TRUE(StepUntil([&] { return lm->ingredientFly; }, 5));
     EXPECT_EQ(lm->ingrTarget[0].count, 1) << "the count drops as the flight starts";
-    EXPECT_TRUE(lm->GetIngredients(-1).empty());
+    const auto onBoard = lm->GetIngredients(-1);
+    EXPECT_EQ(std::find(onBoard.begin(), onBoard.end(), treat), onBoard.end());
     const double start = engine.time.time;
     ASSERT_TRUE(StepUntil([&] { return !lm->ingredientFly; }, 3));
     EXPECT_LE(engine.time.time - start, 1.25 + 0.05);

@@ -229,6 +229,13 @@ TEST_F(HudTest, GoalDescriptionIsWrittenOneFrameAfterShowingWithTheScoreFilledIn
     runner.Frames(1);
     EXPECT_EQ(label->text, "Score 2400 points to earn 2 stars");
 
+    struct Stars {
+        int stars;
+        const char* text;
+    };
+    for (const Stars c : {Stars{1, "Score 900 points to earn 1 star"}, Stars{3, "Score 900 points to earn 3 stars"}})
+        EXPECT_EQ(TargetDescription1Counter::Describe(lm->targetDiscriptions, Target::SCORE, 900, c.stars), c.text);
+
     struct Case {
         Target target;
         const char* text;

@@ -11,6 +11,7 @@
 #include "game/common/SoundBase.h"
 #include "game/board/DevelopmentLevel.h"
 #include "game/progress/PrefKeys.h"
+#include "game/progress/map/LevelsMap.h"
 #include "game/ui/menus/MenuCommon.h"
 #include "tests/menus/MenuSession.h"
 
@@ -79,6 +80,25 @@ TEST_F(MenuFlow, WinningALevelOpensTheNextOnesPopupWithoutTheMapEvent) {
     EXPECT_EQ(engine.prefs.GetInt(PrefKeys::kOpenLevel), 2);
     EXPECT_EQ(InitScript::openLevel, 2);
     EXPECT_EQ(lm().currentLevel, 2) << "the popup read level 2";
+}
+
+TEST_F(MenuFlow, TheBoardStaysInViewBehindTheWinPopupAndTheMapOpensOnTheNextLevel) {
+    WinEasyLevel(1);
+    const fern::Camera* camera = fern::Camera::main(engine);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->transform()->position(), fern::Vector3(0, 0, -10)) << "the map refreshed behind the board";
+    LevelsMap* map = LevelsMap::_instance;
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetLevel(1)->StarsCount, 2);
+    EXPECT_FALSE(map->GetLevel(2)->IsLocked);
+
+    Button("MenuComplete", "Next");
+    ASSERT_EQ(map->CharacterLevel.get(), map->GetLevel(2));
+    const fern::Vector2 character = session.runner().ToScreen(map->WaypointsMover->transform()->position());
+    const fern::Rect screen = engine.graphics.GameArea();
+    EXPECT_GT(character.y, screen.y);
+    EXPECT_LT(character.y, screen.y + screen.height) << "the view has gone to the character once the map shows";
+    EXPECT_NE(camera->transform()->position().y, 0.0f);
 }
 
 TEST_F(MenuFlow, TheBackKeyClosesThePrePlayPopupOnTheMapAndOnlyThenQuits) {

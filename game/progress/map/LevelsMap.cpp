@@ -170,6 +170,8 @@ void LevelsMap::Reset() {
     if (!IsGenerated) return;
     UpdateMapLevels();
     if (MapLevel* last = HighestOpenLevel()) TeleportToLevelInternal(last->Number, true);
+    const LevelManager* lm = LevelManager::THIS;
+    if (lm && lm->gameStatus() != GameState::Map) return;
     if (fizz::MapCamera* cam = MapCamera.get())
         if (fern::GameObject* character = Character()) cam->CentreOn(character->transform()->position());
 }

@@ -121,7 +121,8 @@ public:
     static bool GetIsClickEnabled();
 
     /// The map's refresh: markers read again, the character on the highest open level (without
-    /// LevelReached), the camera centred on it. Only once the markers exist.
+    /// LevelReached), the camera centred on it while the game shows the map (the end of a level
+    /// refreshes the map behind the board, whose view must stay). Only once the markers exist.
     void Reset();
     /// The marker of a level, or null.
     MapLevel* GetLevel(int number) const;

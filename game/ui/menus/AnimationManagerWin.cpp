@@ -51,7 +51,7 @@ fern::Routine AnimationManager::FireworksRoutine() {
     if (!fireworkTemplate) co_return;
     fern::Transform* parent = transform();
     auto point = [this] {
-        const fern::Vector2 p = engine().random.insideUnitCircle() * (kFireworkReach * fireworkUnit);
+        const fern::Vector2 p = engine().cosmetic.insideUnitCircle() * (kFireworkReach * fireworkUnit);
         return fern::Vector3(p.x, p.y, 0);
     };
     auto place = [&point](fern::GameObject* o) {
