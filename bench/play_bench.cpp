@@ -1,6 +1,6 @@
-// The game in play, headless and drawn: resolved moves per second on three levels, the cost of
-// an idle frame, the playtester's start-up to its first chain, and frame times during a replay
-// drawn by SDL's software renderer at 540x960.
+// The game in play, headless and drawn: resolved moves per second on three levels in the full
+// and the lean mode, the cost of an idle frame, the playtester's start-up to its first chain,
+// and frame times during a replay drawn by SDL's software renderer at 540x960.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,8 +37,8 @@ std::string LevelText(int number) {
 // Plays random legal chains on one level, starting it again when it ends or its moves run out.
 class Player {
 public:
-    explicit Player(int level)
-        : level_(level), text_(LevelText(level)), session_(static_cast<std::uint64_t>(level) * 7919),
+    Player(int level, bool lean)
+        : level_(level), text_(LevelText(level)), session_(static_cast<std::uint64_t>(level) * 7919, {}, lean),
           rng_(static_cast<std::uint32_t>(level)) {}
 
     bool Start() { return session_.StartLevel(text_, level_).ok() && session_.WaitForChain(); }
@@ -75,8 +75,8 @@ private:
     int moves_ = 0, movesThisStart_ = 0, starts_ = 1;
 };
 
-void BM_MovesFull(benchmark::State& state) {
-    Player player(static_cast<int>(state.range(0)));
+void Moves(benchmark::State& state, bool lean) {
+    Player player(static_cast<int>(state.range(0)), lean);
     if (!player.Start()) {
         state.SkipWithError("the level did not start");
         return;
@@ -92,11 +92,18 @@ void BM_MovesFull(benchmark::State& state) {
         static_cast<double>(player.session().frames() - frames0) / std::max(1, player.moves());
     state.counters["starts"] = player.starts();
 }
+void BM_MovesFull(benchmark::State& state) {
+    Moves(state, false);
+}
+void BM_MovesLean(benchmark::State& state) {
+    Moves(state, true);
+}
 BENCHMARK(BM_MovesFull)->Arg(1)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_MovesLean)->Arg(1)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 // A frame of a level waiting for the player's chain.
 void BM_IdleFrame(benchmark::State& state) {
-    Player player(1);
+    Player player(1, state.range(0) != 0);
     if (!player.Start() || !player.session().WaitForRest()) {
         state.SkipWithError("the level did not start");
         return;
@@ -104,7 +111,7 @@ void BM_IdleFrame(benchmark::State& state) {
     for (auto _ : state)
         player.session().RunFrames(1);
 }
-BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(1)->ArgName("lean")->Unit(benchmark::kMicrosecond);
 
 // The whole program: started, level 1 opened and waiting for its first chain, board printed.
 void BM_StartToFirstChain(benchmark::State& state) {
@@ -112,11 +119,15 @@ void BM_StartToFirstChain(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     const auto scenario = dir / "start.json";
     std::ofstream(scenario) << R"({"level": ")" << FIZZ_ASSET_DIR << R"(/Levels/1.txt", "seed": 1, "moves": []})";
+    const bool lean = state.range(0) != 0;
     for (auto _ : state) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             std::freopen("/dev/null", "w", stdout);
-            ::execl(FIZZ_SIM_TOOL, FIZZ_SIM_TOOL, "replay", scenario.c_str(), nullptr);
+            if (lean)
+                ::execl(FIZZ_SIM_TOOL, FIZZ_SIM_TOOL, "replay", scenario.c_str(), "--lean", nullptr);
+            else
+                ::execl(FIZZ_SIM_TOOL, FIZZ_SIM_TOOL, "replay", scenario.c_str(), nullptr);
             std::_Exit(127);
         }
         int status = 0;
@@ -128,7 +139,7 @@ void BM_StartToFirstChain(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_StartToFirstChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToFirstChain)->Arg(0)->Arg(1)->ArgName("lean")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The long replay of the tests, every frame drawn offscreen by the software renderer.
 void BM_DrawnFrames(benchmark::State& state) {

@@ -60,14 +60,14 @@ ReplayOutcome PlaySteps(const Scenario& scenario, Session& session) {
 
 }  // namespace
 
-ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir) {
+ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir, bool lean) {
     std::optional<StartingPieces> pieces;
     if (scenario.pieces) {
         auto parsed = StartingPieces::Parse(*scenario.pieces);
         if (!parsed.ok()) return Malformed("\"pieces\": " + parsed.error().message);
         pieces = std::move(*parsed);
     }
-    Session session(scenario.seed, dataDir);
+    Session session(scenario.seed, dataDir, lean);
     if (!scenario.store.empty()) session.WriteStore(scenario.store);
     if (scenario.videos) session.SetVideos(*scenario.videos, scenario.videoPlacements);
     session.SetSettingsAddress(scenario.settingsUrl);
@@ -85,12 +85,12 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
     return scenario.scripted ? PlaySteps(scenario, session) : PlayMoves(scenario, session);
 }
 
-ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir) {
+ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir, bool lean) {
     auto text = fern::ReadInputFile(file, fern::kMaxInputFileBytes);
     if (!text.ok()) return Malformed(text.error().message);
     auto scenario = ParseScenario(*text, file.parent_path());
     if (!scenario.ok()) return Malformed(file.string() + ": " + scenario.error().message);
-    ReplayOutcome out = Replay(*scenario, dataDir);
+    ReplayOutcome out = Replay(*scenario, dataDir, lean);
     if (out.exitCode == 2) out.error = file.string() + ": " + out.error;
     return out;
 }

@@ -20,8 +20,10 @@ struct ReplayOutcome {
 };
 
 /// Plays `scenario`; the preference store lives in `dataDir`, or in memory when it is empty.
-ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir = {});
+/// `lean` plays it on a lean engine, with the same output.
+ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir = {}, bool lean = false);
 /// Reads the scenario file and plays it.
-ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir = {});
+ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir = {},
+                         bool lean = false);
 
 }  // namespace fizz::sim

@@ -24,6 +24,7 @@ Engine::Engine(EngineConfig config)
     : random(config.seed),
       routines(Scheduler::Clocks{&time.time, &time.realtimeSinceStartup, &time.frameCount}) {
     log.echo = config.echoLog;
+    lean_ = config.lean;
     scenes_.push_back({"main", true});
     prefs.OpenInMemory();
     services.FillMissingWithFakes();
@@ -656,7 +657,7 @@ void Engine::Frame(double realDt) {
     });
 
     // 6. drawing
-    for (std::size_t i = 0; i < drawHooks.size(); ++i) {
+    for (std::size_t i = 0; i < drawHooks.size() && !lean_; ++i) {
         auto hook = drawHooks[i];
         hook();
     }

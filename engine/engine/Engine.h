@@ -62,6 +62,8 @@ public:
 struct EngineConfig {
     std::uint64_t seed = 1;
     bool echoLog = false;  ///< copy log lines to stderr
+    /// A lean headless engine: see Engine::lean.
+    bool lean = false;
 };
 
 class Engine {
@@ -89,6 +91,14 @@ public:
 
     /// Runs one frame of `realDt` seconds of real time (see the header comment for the order).
     void Frame(double realDt);
+
+    /// True for a lean headless engine, the playtester's fast mode. The game's logic, routines,
+    /// timing, random draws, animation events and state machines run exactly as in a full
+    /// engine; what only shows is not worked out: no drawing, no interface layout or hit tests
+    /// on frames without pointer events, no button tints, no particles (their random draws are
+    /// still made), no curves on sprite colours, sorting orders or sheet frames. Fixed at
+    /// creation.
+    bool lean() const { return lean_; }
 
     // ---- objects ----
     /// Creates an active, empty object under `parent` (null: a root of the active scene).
@@ -287,6 +297,7 @@ private:
     std::uint64_t nextOrder_ = 0;
     std::uint64_t nextSerial_ = 0;
     bool inFrame_ = false;
+    bool lean_ = false;
 };
 
 }  // namespace fern

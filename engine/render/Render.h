@@ -231,6 +231,7 @@ public:
     /// Stops and removes every particle.
     void Clear();
     bool isPlaying() const { return playing_; }
+    /// Living particles (none on a lean engine, which only makes their random draws).
     int particleCount() const { return static_cast<int>(particles_.size()); }
     void Collect(const View& view, std::vector<DrawCommand>& out) const override;
     static void Register(TypeRegistry& types);
