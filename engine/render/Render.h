@@ -101,6 +101,8 @@ struct DrawCommand {
     std::string object;
     int layerOrder = 0;
     int sortingOrder = 0;
+
+    bool operator==(const DrawCommand&) const = default;
 };
 
 /// A drawing backend. Called in phase 6 of the frame, main thread.
