@@ -274,10 +274,16 @@ private:
     std::uint64_t structureVersion_ = 0;
     // Components in creation order, one list per frame hook; null where removed (the holes
     // are closed at the end of the frame). A component knows its index in each list.
+    // Beside each entry, whether it may run (enabled, on an active object, not being
+    // destroyed): the walk reads these bytes and touches only the components that run.
     struct HookList {
         std::vector<Component*> items;
+        std::vector<std::uint8_t> live;
         std::size_t holes = 0;
     };
+    static bool Runs(const Component& c);
+    void RefreshLive(Component& c);
+    void RefreshLive(GameObject& go);
     HookList& List(FrameHook h) { return lists_[static_cast<std::size_t>(h)]; }
     void CompactLists();
     HookList lists_[static_cast<std::size_t>(FrameHook::Count)];
