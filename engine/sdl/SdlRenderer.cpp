@@ -22,10 +22,15 @@ constexpr std::int64_t kKeepFrames = 600;          // a texture unused this long
 constexpr std::size_t kTextureBudget = 64u << 20;  // past this, drop whatever the last frames did not use
 constexpr std::size_t kMaxTextEntries = 512;
 constexpr float kSmallSprite = 32;  // px; smaller sprites reuse a picture within 25% of their size
-constexpr double kRasterBudgetSeconds = 0.004;  // per frame, once a sprite has some texture to fall back on
+constexpr double kRasterBudgetSeconds = 0.0015;  // per frame, once a sprite has some texture to fall back on
+// px; the software renderer draws sprites up to this size at any angle as a textured quad
+// (effects, particles) and larger ones through a turned copy, which is smoother and slower.
+constexpr float kTurnedQuad = 192;
 // A sprite whose size changes from frame to frame (a scale animation) is drawn from pictures of
-// a few sizes only, this many per doubling; once it holds a size it gets a picture of its own.
+// a few sizes only, this many per doubling; once it holds a size for kHoldFrames frames in a row
+// it gets a picture of its own (a slow shrink holds each size for a frame or two).
 constexpr int kStepsPerOctave = 6;
+constexpr std::int64_t kHoldFrames = 5;
 
 struct Texture {
     SDL_Texture* texture = nullptr;
@@ -66,7 +71,7 @@ std::pair<int, int> LadderSize(int w, int h, int maxSize) {
 // such textures without converting each pixel. 0 when the target has no such twin.
 Uint32 TextureFormatFor(SDL_Renderer* renderer) {
     SDL_Window* window = SDL_RenderGetWindow(renderer);
-    Uint32 target = window ? SDL_GetWindowPixelFormat(window) : SDL_PIXELFORMAT_UNKNOWN;
+    Uint32 target = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
     if (SDL_Texture* t = SDL_GetRenderTarget(renderer)) SDL_QueryTexture(t, &target, nullptr, nullptr, nullptr);
     int bpp = 0;
     Uint32 rm = 0, gm = 0, bm = 0, am = 0;
@@ -158,8 +163,11 @@ struct SdlRenderer::Impl {
     std::unordered_map<const Sprite*, std::string> svgText;
     std::unordered_map<const Sprite*, bool> badSprite;  // logged once
     std::unordered_map<SpriteKey, Texture, SpriteKeyHash> spriteTextures;
-    // Sizes asked for that had no picture of their own, and the frame they were last asked in.
-    std::unordered_map<SpriteKey, std::int64_t, SpriteKeyHash> asked;
+    // Sizes asked for that had no picture of their own: the frames of their run of asks.
+    struct Asked {
+        std::int64_t first = 0, last = -2;
+    };
+    std::unordered_map<SpriteKey, Asked, SpriteKeyHash> asked;
 
     // Text: font files in memory, font objects per (bold, size, outline), textures per look.
     std::string fontBytes[2];
@@ -190,6 +198,8 @@ struct SdlRenderer::Impl {
     SDL_Surface* RenderTextLine(const std::string& line, bool bold, int px, SDL_Color fill, int outline,
                                 SDL_Color outlineColor);
     void DrawSprite(const DrawCommand& c);
+    void DrawTurned(const DrawCommand& c, const Texture& t, const SDL_Rect& src, const SDL_FRect& dst,
+                    SDL_Color col);
     void DrawFilled(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv);
     void DrawUprightFill(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv, float a);
     void DrawLine(const DrawCommand& c);
@@ -312,15 +322,16 @@ Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
             close = std::abs(k.w - key.w) * 4 <= key.w && std::abs(k.h - key.h) * 4 <= key.h;
         }
     }
-    // A size asked for in the last frame too is held: on the software renderer it gets its own
-    // picture. A size seen once (a scale animation asks for a new one every frame) is drawn from
+    // A size asked for in the last kHoldFrames frames is held: on the software renderer it gets
+    // its own picture. A size seen once (a scale animation asks for a new one every frame) is drawn from
     // a picture of the ladder's next size up. A sprite with no picture yet is most likely at rest
     // and gets its own at once. Small sprites of many sizes (particles) share a few pictures.
     bool held = !software || !best;
     if (!held) {
-        std::int64_t& seen = asked.try_emplace(key, frame - 2).first->second;
-        held = seen >= frame - 1;
-        seen = frame;
+        Asked& seen = asked[key];
+        if (seen.last < frame - 1) seen.first = frame;
+        seen.last = frame;
+        held = frame - seen.first >= kHoldFrames - 1;
     }
     if (best && small && close) return best;
     // Past the frame's budget a sprite waits for its picture, and the frame shows a stand-in.
@@ -390,10 +401,33 @@ void SdlRenderer::Impl::DrawSprite(const DrawCommand& c) {
     const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
     if (look != 0 || (c.rotation == 0 && flip == 0)) {
         SDL_RenderCopyF(r, t->texture, &src, &dst);
+    } else if (software && std::max(dst.w, dst.h) <= kTurnedQuad) {
+        DrawTurned(c, *t, src, dst, col);
     } else {
         SDL_RenderCopyExF(r, t->texture, &src, &dst, -c.rotation, nullptr,
                           static_cast<SDL_RendererFlip>(flip));
     }
+}
+
+// A sprite at any angle as a textured quad: the software renderer turns a copy by making a
+// turned picture on every call, many times the cost of the quad.
+void SdlRenderer::Impl::DrawTurned(const DrawCommand& c, const Texture& t, const SDL_Rect& src,
+                                   const SDL_FRect& dst, SDL_Color col) {
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, 255);
+    const float tw = static_cast<float>(t.width), th = static_cast<float>(t.height);
+    float u0 = static_cast<float>(src.x) / tw, u1 = static_cast<float>(src.x + src.w) / tw;
+    float v0 = static_cast<float>(src.y) / th, v1 = static_cast<float>(src.y + src.h) / th;
+    if (c.flipX) std::swap(u0, u1);
+    if (c.flipY) std::swap(v0, v1);
+    const float hw = dst.w * 0.5f, hh = dst.h * 0.5f, cx = dst.x + hw, cy = dst.y + hh;
+    verts.clear();
+    for (auto [x, y, u, v] : {std::tuple{-hw, -hh, u0, v0}, {hw, -hh, u1, v0}, {hw, hh, u1, v1}, {-hw, hh, u0, v1}}) {
+        const SDL_FPoint p = Turn(x, y, c.rotation);
+        verts.push_back({{cx + p.x, cy + p.y}, col, {u, v}});
+    }
+    indices = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r, t.texture, verts.data(), 4, indices.data(), 6);
 }
 
 // Fill amounts (interface images): horizontal and vertical fills crop the picture from their
@@ -727,7 +761,7 @@ void SdlRenderer::Impl::Sweep() {
     };
     drop(spriteTextures, keep);
     drop(textTextures, keepText);
-    std::erase_if(asked, [this](const auto& entry) { return entry.second < frame - 1; });
+    std::erase_if(asked, [this](const auto& entry) { return entry.second.last < frame - 1; });
 }
 
 // ---- SdlRenderer ----

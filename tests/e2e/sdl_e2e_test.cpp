@@ -303,8 +303,13 @@ TEST_F(E2e, ASpriteScaledEveryFrameIsDrawnFromAFewPicturesAndGetsItsOwnOnceAtRes
     }
     EXPECT_LE(rasterised, 7) << "a ladder of six sizes per doubling";
     EXPECT_GE(standIns, 44) << "the sizes between are drawn from the next one up";
+    rasterised = 0;
+    for (int i = 0; i < 10; ++i) {
+        engine.Frame(1.0 / 60.0);
+        rasterised += platform->renderer().stats().rasterised;
+    }
+    EXPECT_EQ(rasterised, 1) << "the size held gets its own picture";
     auto pic = Shoot("at_rest");
-    EXPECT_EQ(platform->renderer().stats().rasterised, 1) << "the size held gets its own picture";
     EXPECT_FALSE(platform->renderer().stats().makeshift);
     EXPECT_TRUE(LooksLike(*pic, 160 + 45, 240, {255, 255, 255})) << "a disc of 100 px";
     EXPECT_TRUE(LooksLike(*pic, 160 + 55, 240, kBackground));
