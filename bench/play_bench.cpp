@@ -1,8 +1,10 @@
-// The game in play, headless and drawn: resolved moves per second on three levels, the cost of
-// an idle frame, the playtester's start-up to its first chain, and frame times during a replay
-// drawn by SDL's software renderer at 540x960.
+// The game in play, headless and drawn: resolved moves per second on three levels in the full
+// and the lean mode, the cost of an idle frame, the playtester's start-up to its first chain,
+// and frame times during a replay drawn by SDL's software renderer at 540x960.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Seconds of processor time this thread has used: frame times on a busy machine, where the
+// wall clock also counts the time other processes held the core.
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Average, 99th percentile and worst of a set of seconds, in milliseconds, as counters.
+void FrameCounters(benchmark::State& state, const std::string& prefix, std::vector<double> seconds) {
+    if (seconds.empty()) return;
+    std::sort(seconds.begin(), seconds.end());
+    double sum = 0;
+    for (double s : seconds)
+        sum += s;
+    state.counters[prefix + "avg_ms"] = 1e3 * sum / static_cast<double>(seconds.size());
+    state.counters[prefix + "p50_ms"] = 1e3 * seconds[seconds.size() / 2];
+    state.counters[prefix + "p99_ms"] = 1e3 * seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
+    state.counters[prefix + "max_ms"] = 1e3 * seconds.back();
+}
+
 std::string LevelText(int number) {
     std::ifstream in(std::filesystem::path(FIZZ_ASSET_DIR) / "Levels" / (std::to_string(number) + ".txt"),
                      std::ios::binary);
@@ -37,8 +60,8 @@ std::string LevelText(int number) {
 // Plays random legal chains on one level, starting it again when it ends or its moves run out.
 class Player {
 public:
-    explicit Player(int level)
-        : level_(level), text_(LevelText(level)), session_(static_cast<std::uint64_t>(level) * 7919),
+    Player(int level, bool lean)
+        : level_(level), text_(LevelText(level)), session_(static_cast<std::uint64_t>(level) * 7919, {}, lean),
           rng_(static_cast<std::uint32_t>(level)) {}
 
     bool Start() { return session_.StartLevel(text_, level_).ok() && session_.WaitForChain(); }
@@ -75,8 +98,8 @@ private:
     int moves_ = 0, movesThisStart_ = 0, starts_ = 1;
 };
 
-void BM_MovesFull(benchmark::State& state) {
-    Player player(static_cast<int>(state.range(0)));
+void Moves(benchmark::State& state, bool lean) {
+    Player player(static_cast<int>(state.range(0)), lean);
     if (!player.Start()) {
         state.SkipWithError("the level did not start");
         return;
@@ -92,11 +115,18 @@ void BM_MovesFull(benchmark::State& state) {
         static_cast<double>(player.session().frames() - frames0) / std::max(1, player.moves());
     state.counters["starts"] = player.starts();
 }
+void BM_MovesFull(benchmark::State& state) {
+    Moves(state, false);
+}
+void BM_MovesLean(benchmark::State& state) {
+    Moves(state, true);
+}
 BENCHMARK(BM_MovesFull)->Arg(1)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_MovesLean)->Arg(1)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 // A frame of a level waiting for the player's chain.
 void BM_IdleFrame(benchmark::State& state) {
-    Player player(1);
+    Player player(1, state.range(0) != 0);
     if (!player.Start() || !player.session().WaitForRest()) {
         state.SkipWithError("the level did not start");
         return;
@@ -104,7 +134,7 @@ void BM_IdleFrame(benchmark::State& state) {
     for (auto _ : state)
         player.session().RunFrames(1);
 }
-BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrame)->Arg(0)->Arg(1)->ArgName("lean")->Unit(benchmark::kMicrosecond);
 
 // The whole program: started, level 1 opened and waiting for its first chain, board printed.
 void BM_StartToFirstChain(benchmark::State& state) {
@@ -112,23 +142,35 @@ void BM_StartToFirstChain(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     const auto scenario = dir / "start.json";
     std::ofstream(scenario) << R"({"level": ")" << FIZZ_ASSET_DIR << R"(/Levels/1.txt", "seed": 1, "moves": []})";
+    const bool lean = state.range(0) != 0;
+    double cpu = 0;
+    int runs = 0;
     for (auto _ : state) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             std::freopen("/dev/null", "w", stdout);
-            ::execl(FIZZ_SIM_TOOL, FIZZ_SIM_TOOL, "replay", scenario.c_str(), nullptr);
+            if (lean)
+                ::execl(FIZZ_SIM_TOOL, FIZZ_SIM_TOOL, "replay", scenario.c_str(), "--lean", nullptr);
+            else
+                ::execl(FIZZ_SIM_TOOL, FIZZ_SIM_TOOL, "replay", scenario.c_str(), nullptr);
             std::_Exit(127);
         }
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("fernfizz-sim failed");
             break;
         }
+        cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        ++runs;
     }
+    // The child's processor time: the wall clock of a busy machine counts other processes too.
+    if (runs > 0) state.counters["cpu_ms"] = 1e3 * cpu / runs;
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_StartToFirstChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToFirstChain)->Arg(0)->Arg(1)->ArgName("lean")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The long replay of the tests, every frame drawn offscreen by the software renderer.
 void BM_DrawnFrames(benchmark::State& state) {
@@ -142,8 +184,8 @@ void BM_DrawnFrames(benchmark::State& state) {
     }
     std::optional<StartingPieces> pieces;
     if (scenario->pieces) pieces = *StartingPieces::Parse(*scenario->pieces);
-    std::vector<double> work;
-    int rasterised = 0;
+    std::vector<double> work, cpu;
+    int rasterised = 0, reused = 0, moves = 0;
     for (auto _ : state) {
         sim::Session session(scenario->seed);
         fern::Engine& e = session.engine();
@@ -162,31 +204,37 @@ void BM_DrawnFrames(benchmark::State& state) {
         session.RunFrames(5);  // the first pictures are made
         // Frame work is measured from one frame's start to the next, presenting excluded.
         Clock::time_point last{};
+        double lastCpu = 0;
         e.frameStartHooks.insert(e.frameStartHooks.begin(), [&] {
             const Clock::time_point now = Clock::now();
-            if (last != Clock::time_point{})
-                work.push_back(std::chrono::duration<double>(now - last).count() - p.renderer().stats().presentSeconds);
-            rasterised += p.renderer().stats().rasterised;
+            const double nowCpu = ThreadSeconds();
+            const auto& stats = p.renderer().stats();
+            if (last != Clock::time_point{}) {
+                work.push_back(std::chrono::duration<double>(now - last).count() - stats.presentSeconds);
+                cpu.push_back(nowCpu - lastCpu);
+                rasterised += stats.rasterised;
+                reused += stats.reused ? 1 : 0;
+            }
             last = now;
+            lastCpu = nowCpu;
         });
         for (const auto& move : scenario->moves) {
             if (!session.WaitForChain() || session.LevelEnded()) break;
             session.DrawChain(move);
+            ++moves;
         }
         session.WaitForChain();
         session.WaitForRest();
         e.frameStartHooks.erase(e.frameStartHooks.begin());
     }
     if (work.empty()) return;
-    std::sort(work.begin(), work.end());
-    double sum = 0;
-    for (double w : work)
-        sum += w;
     state.counters["frames"] = static_cast<double>(work.size());
-    state.counters["avg_ms"] = 1e3 * sum / static_cast<double>(work.size());
-    state.counters["p99_ms"] = 1e3 * work[std::min(work.size() - 1, work.size() * 99 / 100)];
-    state.counters["max_ms"] = 1e3 * work.back();
+    state.counters["moves"] = moves;
+    FrameCounters(state, "", work);
+    FrameCounters(state, "cpu_", cpu);
     state.counters["rasterised"] = rasterised;
+    state.counters["rasterised/100moves"] = 100.0 * rasterised / std::max(1, moves);
+    state.counters["reused"] = reused;
 }
 BENCHMARK(BM_DrawnFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 

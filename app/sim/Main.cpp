@@ -1,8 +1,9 @@
 // fernfizz-sim: the headless playtester.
-//   fernfizz-sim replay SCENARIO.json [--data-dir DIR]
+//   fernfizz-sim replay SCENARIO.json [--data-dir DIR] [--lean]
 //       plays the scenario's chains or steps on the real game code on the virtual clock and
 //       prints the game at rest afterwards as one JSON object; a malformed scenario, or a step
-//       that cannot be done, is reported on standard error with exit 2.
+//       that cannot be done, is reported on standard error with exit 2. --lean plays faster by
+//       working out nothing that only shows; the output is the same.
 //   fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N]
 //       plays levels with a bot, one JSON line per play (app/sim/Play.h).
 //   fernfizz-sim report PLAYS.jsonl... [--csv FILE] [--plot FILE.svg]
@@ -25,7 +26,7 @@
 namespace {
 
 int Usage() {
-    std::fputs("usage: fernfizz-sim replay SCENARIO.json [--data-dir DIR]\n"
+    std::fputs("usage: fernfizz-sim replay SCENARIO.json [--data-dir DIR] [--lean]\n"
                "       fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N]\n"
                "       fernfizz-sim report PLAYS.jsonl... [--csv FILE] [--plot FILE.svg]\n"
                "       fernfizz-sim soak [--moves N] [--seed N]\n",
@@ -49,10 +50,13 @@ int main(int argc, char** argv) {
     if (argc < 3 || std::string(argv[1]) != "replay") return Usage();
     std::string scenario;
     std::filesystem::path dataDir;
+    bool lean = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data-dir" && i + 1 < argc) {
             dataDir = argv[++i];
+        } else if (arg == "--lean") {
+            lean = true;
         } else if (!arg.empty() && arg[0] != '-' && scenario.empty()) {
             scenario = arg;
         } else {
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
         }
     }
     if (scenario.empty()) return Usage();
-    const fizz::sim::ReplayOutcome out = fizz::sim::ReplayFile(scenario, dataDir);
+    const fizz::sim::ReplayOutcome out = fizz::sim::ReplayFile(scenario, dataDir, lean);
     if (out.exitCode != 0) {
         std::fprintf(stderr, "fernfizz-sim: %s\n", fern::Escaped(out.error).c_str());
         return out.exitCode;

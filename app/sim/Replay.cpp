@@ -83,7 +83,8 @@ ReplayOutcome PlayScenario(const Scenario& scenario, const std::optional<Startin
 
 }  // namespace
 
-ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir, const ReplayHooks& hooks) {
+ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir, const ReplayHooks& hooks,
+                     bool lean) {
     std::optional<StartingPieces> pieces;
     if (scenario.pieces) {
         auto parsed = StartingPieces::Parse(*scenario.pieces);
@@ -95,7 +96,7 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
     struct ClearPromo {
         ~ClearPromo() { CPModel::DefaultConfigFileUrl.clear(); }
     } clearPromo;
-    Session session(scenario.seed, dataDir);
+    Session session(scenario.seed, dataDir, lean);
     if (scenario.device) session.SetDevice(*scenario.device);
     if (scenario.clock) session.SetClock(*scenario.clock);
     session.SetPurchaseAnswer(scenario.purchases);
@@ -113,10 +114,10 @@ fern::Result<Scenario> ReadScenarioFile(const std::filesystem::path& file) {
     return scenario;
 }
 
-ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir) {
+ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir, bool lean) {
     auto scenario = ReadScenarioFile(file);
     if (!scenario.ok()) return Malformed(scenario.error().message);
-    ReplayOutcome out = Replay(*scenario, dataDir);
+    ReplayOutcome out = Replay(*scenario, dataDir, {}, lean);
     if (out.exitCode == 2) out.error = file.string() + ": " + out.error;
     return out;
 }

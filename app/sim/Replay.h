@@ -34,12 +34,14 @@ struct ReplayHooks {
 };
 
 /// Plays `scenario`; the preference store lives in `dataDir`, or in memory when it is empty.
+/// `lean` plays it on a lean engine, with the same output.
 ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& dataDir = {},
-                     const ReplayHooks& hooks = {});
+                     const ReplayHooks& hooks = {}, bool lean = false);
 /// Reads a scenario file: a scenario, a recording (cut short or not) or one line of
 /// `fernfizz-sim play` output. The error names the file.
 fern::Result<Scenario> ReadScenarioFile(const std::filesystem::path& file);
 /// Reads the scenario file and plays it.
-ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir = {});
+ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir = {},
+                         bool lean = false);
 
 }  // namespace fizz::sim

@@ -86,8 +86,8 @@ bool BoundTo(const fern::Button& button, const std::string& operation) {
 
 }  // namespace
 
-Session::Session(std::uint64_t seed, const std::filesystem::path& dataDir)
-    : runner_(fern::EngineConfig{.seed = seed}) {
+Session::Session(std::uint64_t seed, const std::filesystem::path& dataDir, bool lean)
+    : runner_(fern::EngineConfig{.seed = seed, .lean = lean}) {
     runner_.frameTime = kFrame;
     fern::Engine& e = runner_.engine;
     // Nothing of a replay may depend on the day it runs.

@@ -45,8 +45,9 @@ bool GameSettled(const fern::Engine& engine);
 class Session {
 public:
     /// A fresh game on seed `seed`. With an empty `dataDir` the preference store lives in
-    /// memory only; otherwise it is opened in that folder.
-    explicit Session(std::uint64_t seed, const std::filesystem::path& dataDir = {});
+    /// memory only; otherwise it is opened in that folder. `lean` plays on a lean engine: the
+    /// same game, with nothing worked out only to be shown (fern::Engine::lean).
+    explicit Session(std::uint64_t seed, const std::filesystem::path& dataDir = {}, bool lean = false);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

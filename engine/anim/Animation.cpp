@@ -217,6 +217,7 @@ void AnimationSystem::RegisterBuiltIns() {
             [set](SpriteRenderer& r, float v) { set(*r.gameObject(), &r, v); });
         floats_[name].fastGet = get;
         floats_[name].fastSet = set;
+        floats_[name].drawingOnly = true;
     };
     renderer("SpriteRenderer.color.r", ChannelGet<&Color::r>, ChannelSet<&Color::r>);
     renderer("SpriteRenderer.color.g", ChannelGet<&Color::g>, ChannelSet<&Color::g>);
@@ -342,9 +343,10 @@ void Build(anim_detail::ClipBinding& b, const AnimationClip& clip, GameObject& r
     GameObject* target = nullptr;
     Component* component = nullptr;
     const float end = clip.length();
+    const bool lean = root.engine().lean();
     for (const auto& c : clip.curves) {
         const AnimatedFloat* p = sys.FindFloatProperty(c.property);
-        if (ResolveTarget(sys, clip, root, c.path, c.property, p, target, component))
+        if (ResolveTarget(sys, clip, root, c.path, c.property, p, target, component) && !(lean && p->drawingOnly))
             b.floats.push_back({&c.curve, p, target, component, c.curve.Evaluate(end)});
     }
     for (const auto& c : clip.spriteCurves) {

@@ -192,6 +192,9 @@ struct AnimatedFloat {
     void (*fastSet)(GameObject&, Component*, float) = nullptr;
     /// A built-in property of the Transform (position, rotation, scale).
     bool transformPart = false;
+    /// A built-in property that only changes how things look (colours, sorting, sheet frames):
+    /// a lean engine does not animate it.
+    bool drawingOnly = false;
 };
 struct AnimatedSprite {
     std::function<Component*(GameObject&)> find;

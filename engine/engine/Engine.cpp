@@ -25,6 +25,7 @@ Engine::Engine(EngineConfig config)
       cosmetic(config.seed ^ 0x9E3779B97F4A7C15ull),
       routines(Scheduler::Clocks{&time.time, &time.realtimeSinceStartup, &time.frameCount}) {
     log.echo = config.echoLog;
+    lean_ = config.lean;
     scenes_.push_back({"main", true});
     prefs.OpenInMemory();
     services.FillMissingWithFakes();
@@ -53,8 +54,10 @@ Engine::~Engine() {
     for (auto& o : owned_)
         for (auto& c : o->components_)
             routines.StopOwner(c.get());
-    for (HookList& l : lists_)
+    for (HookList& l : lists_) {
         l.items.clear();
+        l.live.clear();
+    }
     startQueue_.clear();
     roots_.clear();
     owned_.clear();
@@ -141,12 +144,29 @@ void Engine::AddToList(FrameHook h, Component& c) {
     HookList& l = List(h);
     c.slots_[static_cast<std::size_t>(h)] = static_cast<std::uint32_t>(l.items.size());
     l.items.push_back(&c);
+    l.live.push_back(Runs(c) ? 1 : 0);
+}
+
+bool Engine::Runs(const Component& c) {
+    return !c.destroying_ && c.enabled_ && c.owner_->activeInHierarchy_;
+}
+
+void Engine::RefreshLive(Component& c) {
+    const std::uint8_t runs = Runs(c) ? 1 : 0;
+    for (std::size_t h = 0; h < std::size(lists_); ++h)
+        if (const std::uint32_t slot = c.slots_[h]; slot != Component::kNoSlot) lists_[h].live[slot] = runs;
+}
+
+void Engine::RefreshLive(GameObject& go) {
+    for (const auto& c : go.components_)
+        RefreshLive(*c);
 }
 
 void Engine::DropHook(FrameHook h, Component& c) {
     std::uint32_t& slot = c.slots_[static_cast<std::size_t>(h)];
     if (slot == Component::kNoSlot) return;
     List(h).items[slot] = nullptr;
+    List(h).live[slot] = 0;
     ++List(h).holes;
     slot = Component::kNoSlot;
 }
@@ -177,9 +197,11 @@ void Engine::CompactLists() {
         for (Component* c : l.items)
             if (c) {
                 c->slots_[h] = static_cast<std::uint32_t>(n);
+                l.live[n] = Runs(*c) ? 1 : 0;
                 l.items[n++] = c;
             }
         l.items.resize(n);
+        l.live.resize(n);
         l.holes = 0;
     }
 }
@@ -189,6 +211,7 @@ void Engine::ForEachIn(FrameHook h, Fn&& fn) {
     // Components added during the walk wait for the next one; removal leaves a hole.
     const std::size_t n = List(h).items.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (!List(h).live[i]) continue;
         Component* c = List(h).items[i];
         if (c && !c->destroying_ && c->enabled_ && c->owner_->activeInHierarchy_) fn(*c);
     }
@@ -217,6 +240,7 @@ void Engine::UnqueueStart(Component& c) {
 
 void Engine::ComponentEnabledChanged(Component& c) {
     ++structureVersion_;
+    RefreshLive(c);
     if (!c.owner_->activeInHierarchy_ || c.destroying_) return;
     if (c.enabled_) {
         QueueStart(c);
@@ -237,6 +261,7 @@ void Engine::ActivateTree(GameObject& go, bool parentActive) {
     ++structureVersion_;
     const bool was = go.activeInHierarchy_;
     go.activeInHierarchy_ = now;
+    RefreshLive(go);
     if (now && !was) {
         for (std::size_t i = 0; i < go.components_.size(); ++i) {
             Component& c = *go.components_[i];
@@ -657,7 +682,7 @@ void Engine::Frame(double realDt) {
     });
 
     // 6. drawing
-    for (std::size_t i = 0; i < drawHooks.size(); ++i) {
+    for (std::size_t i = 0; i < drawHooks.size() && !lean_; ++i) {
         auto hook = drawHooks[i];
         hook();
     }

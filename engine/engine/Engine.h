@@ -62,6 +62,8 @@ public:
 struct EngineConfig {
     std::uint64_t seed = 1;
     bool echoLog = false;  ///< copy log lines to stderr
+    /// A lean headless engine: see Engine::lean.
+    bool lean = false;
 };
 
 class Engine {
@@ -94,6 +96,14 @@ public:
 
     /// Runs one frame of `realDt` seconds of real time (see the header comment for the order).
     void Frame(double realDt);
+
+    /// True for a lean headless engine, the playtester's fast mode. The game's logic, routines,
+    /// timing, random draws, animation events and state machines run exactly as in a full
+    /// engine; what only shows is not worked out: no drawing, no interface layout or hit tests
+    /// on frames without pointer events, no button tints, no particles (their random draws are
+    /// still made), no curves on sprite colours, sorting orders or sheet frames. Fixed at
+    /// creation.
+    bool lean() const { return lean_; }
 
     // ---- objects ----
     /// Creates an active, empty object under `parent` (null: a root of the active scene).
@@ -269,10 +279,16 @@ private:
     std::uint64_t structureVersion_ = 0;
     // Components in creation order, one list per frame hook; null where removed (the holes
     // are closed at the end of the frame). A component knows its index in each list.
+    // Beside each entry, whether it may run (enabled, on an active object, not being
+    // destroyed): the walk reads these bytes and touches only the components that run.
     struct HookList {
         std::vector<Component*> items;
+        std::vector<std::uint8_t> live;
         std::size_t holes = 0;
     };
+    static bool Runs(const Component& c);
+    void RefreshLive(Component& c);
+    void RefreshLive(GameObject& go);
     HookList& List(FrameHook h) { return lists_[static_cast<std::size_t>(h)]; }
     void CompactLists();
     HookList lists_[static_cast<std::size_t>(FrameHook::Count)];
@@ -292,6 +308,7 @@ private:
     std::uint64_t nextOrder_ = 0;
     std::uint64_t nextSerial_ = 0;
     bool inFrame_ = false;
+    bool lean_ = false;
 };
 
 }  // namespace fern

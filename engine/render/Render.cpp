@@ -343,7 +343,7 @@ void ParticleSystem::Emit(int n) {
         p.size = rnd.Range(startSizeMin, startSizeMax);
         p.rot = rnd.Range(0.0f, 360.0f);
         p.frame = sheetFrame >= 0 ? std::min(sheetFrame, tiles - 1) : rnd.Range(0, tiles);
-        particles_.push_back(p);
+        if (!engine().lean()) particles_.push_back(p);  // lean: the draws are made, nothing is shown
     }
 }
 

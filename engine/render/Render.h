@@ -112,6 +112,8 @@ struct DrawCommand {
     std::string object;
     int layerOrder = 0;
     int sortingOrder = 0;
+
+    bool operator==(const DrawCommand&) const = default;
 };
 
 /// A drawing backend. Called in phase 6 of the frame, main thread.
@@ -242,6 +244,7 @@ public:
     /// Stops and removes every particle.
     void Clear();
     bool isPlaying() const { return playing_; }
+    /// Living particles (none on a lean engine, which only makes their random draws).
     int particleCount() const { return static_cast<int>(particles_.size()); }
     void Collect(const View& view, std::vector<DrawCommand>& out) const override;
     static void Register(TypeRegistry& types);

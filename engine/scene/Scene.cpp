@@ -258,6 +258,7 @@ void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (owner_ && !owner_->constructing_) engine().ComponentEnabledChanged(*this);
+    else if (owner_) engine().RefreshLive(*this);
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {

@@ -53,7 +53,10 @@ struct SdlFonts {
 /// Draws DrawCommands with an SDL_Renderer. Sprites are rasterised from their SVG at the pixel
 /// size they are drawn (rounded up to a multiple of 8 px on GPU renderers, exact on the software
 /// renderer, which also gets quarter turns and flips baked in) and cached per (sprite, size);
-/// text textures are cached per (string, size, colour, outline). Entries unused for about ten
+/// on the software renderer a size asked for in one frame only (a scale animation) is drawn from
+/// a picture of a ladder of six sizes per doubling, textures take the target's pixel layout, and
+/// a frame asking for exactly what the last one drew is not drawn again (the target keeps it).
+/// Text textures are cached per (string, size, colour, outline). Entries unused for about ten
 /// seconds of frames are dropped. Main thread only; the SDL_Renderer must outlive this object.
 class SdlRenderer final : public IRenderer {
 public:
@@ -66,6 +69,8 @@ public:
         int textTextures = 0;    ///< cached text textures
         std::size_t textureBytes = 0;
         double presentSeconds = 0;  ///< time spent presenting (waiting for vsync included)
+        bool reused = false;        ///< the frame was the last one's picture: nothing was drawn
+        bool makeshift = false;     ///< a sprite was drawn from a picture of another size
     };
 
     /// Reads and opens the fonts (SDL_ttf must be started); an Error names a font file that is

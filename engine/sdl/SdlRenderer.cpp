@@ -22,12 +22,21 @@ constexpr std::int64_t kKeepFrames = 600;          // a texture unused this long
 constexpr std::size_t kTextureBudget = 64u << 20;  // past this, drop whatever the last frames did not use
 constexpr std::size_t kMaxTextEntries = 512;
 constexpr float kSmallSprite = 32;  // px; smaller sprites reuse a picture within 25% of their size
-constexpr double kRasterBudgetSeconds = 0.004;  // per frame, once a sprite has some texture to fall back on
+constexpr double kRasterBudgetSeconds = 0.0015;  // per frame, once a sprite has some texture to fall back on
+// px; the software renderer draws sprites up to this size at any angle as a textured quad
+// (effects, particles) and larger ones through a turned copy, which is smoother and slower.
+constexpr float kTurnedQuad = 192;
+// A sprite whose size changes from frame to frame (a scale animation) is drawn from pictures of
+// a few sizes only, this many per doubling; once it holds a size for kHoldFrames frames in a row
+// it gets a picture of its own (a slow shrink holds each size for a frame or two).
+constexpr int kStepsPerOctave = 6;
+constexpr std::int64_t kHoldFrames = 5;
 
 struct Texture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     std::int64_t lastUsed = 0;
+    bool opaque = false;  // no pixel lets what lies below show through
     std::size_t Bytes() const {
         return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     }
@@ -46,6 +55,40 @@ SDL_Color ToSdl(Color c) {
 int Bucket(float pixels, int maxSize) {
     const int n = static_cast<int>(std::ceil(std::max(pixels, 1.0f) - 1e-3f));
     return std::clamp((n + kBucket - 1) / kBucket * kBucket, kBucket, maxSize);
+}
+
+// The size of the picture a sprite drawn at `w` x `h` px is taken from while its size keeps
+// changing: the next step up of a ladder of kStepsPerOctave sizes per doubling, same shape.
+std::pair<int, int> LadderSize(int w, int h, int maxSize) {
+    const int longest = std::max(w, h);
+    const double steps = std::ceil(std::log2(static_cast<double>(longest)) * kStepsPerOctave - 1e-6);
+    const double scale = std::exp2(steps / kStepsPerOctave) / static_cast<double>(longest);
+    auto up = [&](int v) { return std::clamp(static_cast<int>(std::ceil(v * scale - 1e-6)), 1, maxSize); };
+    return {up(w), up(h)};
+}
+
+// The target's own layout with an alpha channel, for the software renderer: its blitter blends
+// such textures without converting each pixel. 0 when the target has no such twin.
+Uint32 TextureFormatFor(SDL_Renderer* renderer) {
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    Uint32 target = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
+    if (SDL_Texture* t = SDL_GetRenderTarget(renderer)) SDL_QueryTexture(t, &target, nullptr, nullptr, nullptr);
+    int bpp = 0;
+    Uint32 rm = 0, gm = 0, bm = 0, am = 0;
+    if (target == SDL_PIXELFORMAT_UNKNOWN || !SDL_PixelFormatEnumToMasks(target, &bpp, &rm, &gm, &bm, &am) ||
+        bpp < 24 || (rm | gm | bm) != 0xffffffu)
+        return 0;
+    return SDL_MasksToPixelFormatEnum(32, rm, gm, bm, 0xff000000u);
+}
+
+bool Opaque(const SDL_Surface* s) {
+    if (!s->format->Amask || s->format->BytesPerPixel != 4) return !s->format->Amask;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & s->format->Amask) != s->format->Amask) return false;
+    }
+    return true;
 }
 
 // An offset from a command's centre, turned by the command's rotation (counter-clockwise on
@@ -82,9 +125,26 @@ struct SdlRenderer::Impl {
     // new surface on every call: there, sprites are rasterised at their exact pixel size and
     // quarter turns and flips are baked into the cached texture.
     bool software = false;
+    // The pixel format of the target's surface with an alpha channel: textures in it blend
+    // without converting every pixel (software renderer; 0 leaves the choice to SDL).
+    Uint32 textureFormat = 0;
     std::int64_t frame = 0;
     Stats stats;
     double rasterSeconds = 0;
+
+    // The software renderer keeps its picture between frames, so a frame that asks for what the
+    // last one drew is not drawn again. Commands are compared as they come; at the first that
+    // differs the frame is cleared and drawn from the start. `last` holds the last frame's
+    // commands and is overwritten from `matched` on.
+    std::vector<DrawCommand> last;
+    std::size_t matched = 0;   // commands of this frame so far, all equal to the last frame's
+    bool drawing = false;      // this frame is being drawn (it differs, or nothing can be reused)
+    bool lastComplete = false;  // the picture holds the last frame, every sprite at its own size
+    bool makeshift = false;     // this frame drew a sprite from a picture of another size
+    Color clear;
+    int width = 0, height = 0;
+    void Diverge();
+    void DrawNow(const DrawCommand& c);
 
     // Sprites: the SVG text is read once; textures per (sprite, size, baked turn and flips).
     struct SpriteKey {
@@ -103,6 +163,11 @@ struct SdlRenderer::Impl {
     std::unordered_map<const Sprite*, std::string> svgText;
     std::unordered_map<const Sprite*, bool> badSprite;  // logged once
     std::unordered_map<SpriteKey, Texture, SpriteKeyHash> spriteTextures;
+    // Sizes asked for that had no picture of their own: the frames of their run of asks.
+    struct Asked {
+        std::int64_t first = 0, last = -2;
+    };
+    std::unordered_map<SpriteKey, Asked, SpriteKeyHash> asked;
 
     // Text: font files in memory, font objects per (bold, size, outline), textures per look.
     std::string fontBytes[2];
@@ -128,11 +193,14 @@ struct SdlRenderer::Impl {
     Texture* SpriteTexture(const SpriteKey& key, bool small);
     Texture* Rasterise(const SpriteKey& key);
     std::unordered_map<const Sprite*, std::string>::iterator SvgText(const Sprite& sprite);
+    SDL_Texture* CreateTexture(SDL_Surface* surface);
     TTF_Font* Font(bool bold, int px, int outline);
     Texture* TextTexture(const DrawCommand& c, int px, int outline);
     SDL_Surface* RenderTextLine(const std::string& line, bool bold, int px, SDL_Color fill, int outline,
                                 SDL_Color outlineColor);
     void DrawSprite(const DrawCommand& c);
+    void DrawTurned(const DrawCommand& c, const Texture& t, const SDL_Rect& src, const SDL_FRect& dst,
+                    SDL_Color col);
     void DrawFilled(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv);
     void DrawUprightFill(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv, float a);
     void DrawLine(const DrawCommand& c);
@@ -239,14 +307,24 @@ Texture* SdlRenderer::Impl::Rasterise(const SpriteKey& key) {
         return nullptr;
     }
     Texture t;
-    t.texture = SDL_CreateTextureFromSurface(r, surface);
+    t.texture = CreateTexture(surface);
     t.width = surface->w;
     t.height = surface->h;
+    t.opaque = Opaque(surface);
     SDL_FreeSurface(surface);
     if (!t.texture) return nullptr;
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     ++stats.rasterised;
     return &(spriteTextures[key] = t);
+}
+
+SDL_Texture* SdlRenderer::Impl::CreateTexture(SDL_Surface* surface) {
+    if (!textureFormat || surface->format->format == textureFormat) return SDL_CreateTextureFromSurface(r, surface);
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, textureFormat, 0);
+    if (!converted) return SDL_CreateTextureFromSurface(r, surface);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, converted);
+    SDL_FreeSurface(converted);
+    return t;
 }
 
 Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
@@ -265,14 +343,36 @@ Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
             close = std::abs(k.w - key.w) * 4 <= key.w && std::abs(k.h - key.h) * 4 <= key.h;
         }
     }
-    // Small sprites of many sizes (particles) share a few pictures; a sprite scaled by an
-    // animation asks for a new size every frame and, past the frame's budget, waits for one.
-    if (best && ((small && close) || rasterSeconds > kRasterBudgetSeconds)) return best;
+    // A size asked for in the last kHoldFrames frames is held: on the software renderer it gets
+    // its own picture. A size seen once (a scale animation asks for a new one every frame) is drawn from
+    // a picture of the ladder's next size up. A sprite with no picture yet is most likely at rest
+    // and gets its own at once. Small sprites of many sizes (particles) share a few pictures.
+    bool held = !software || !best;
+    if (!held) {
+        Asked& seen = asked[key];
+        if (seen.last < frame - 1) seen.first = frame;
+        seen.last = frame;
+        held = frame - seen.first >= kHoldFrames - 1;
+    }
+    if (best && small && close) return best;
+    // Past the frame's budget a sprite waits for its picture, and the frame shows a stand-in.
+    if (best && rasterSeconds > kRasterBudgetSeconds) {
+        makeshift = true;
+        return best;
+    }
+    SpriteKey make = key;
+    if (!held) {
+        makeshift = true;
+        std::tie(make.w, make.h) = LadderSize(key.w, key.h, maxTexture);
+        if (auto it = spriteTextures.find(make); it != spriteTextures.end()) return &it->second;
+    }
     const Uint64 start = SDL_GetPerformanceCounter();
-    Texture* t = Rasterise(key);
+    Texture* t = Rasterise(make);
     rasterSeconds += static_cast<double>(SDL_GetPerformanceCounter() - start) /
                      static_cast<double>(SDL_GetPerformanceFrequency());
-    return t;
+    if (t && make == key) asked.erase(key);
+    if (!t && best) makeshift = true;
+    return t ? t : best;
 }
 
 void SdlRenderer::Impl::DrawSprite(const DrawCommand& c) {
@@ -289,13 +389,16 @@ void SdlRenderer::Impl::DrawSprite(const DrawCommand& c) {
         look = ((static_cast<int>(std::lround(quarters)) % 4) + 4) % 4;
         look |= (c.flipX ? 4 : 0) | (c.flipY ? 8 : 0);
     }
-    const bool small = std::min(c.size.x, c.size.y) <= kSmallSprite;
+    // Small both ways: a thin line shows a picture of another size at once.
+    const bool small = std::max(c.size.x, c.size.y) <= kSmallSprite;
     Texture* t = SpriteTexture({c.sprite, SizeFor(c.size.x / uw), SizeFor(c.size.y / uh), look}, small);
     if (!t) return;
     t->lastUsed = frame;
     const SDL_Color col = ToSdl(c.color);
     SDL_SetTextureColorMod(t->texture, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(t->texture, col.a);
+    // An opaque picture drawn opaque is copied: blending it would change nothing.
+    SDL_SetTextureBlendMode(t->texture, t->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     // Sheet tiles are numbered from the top-left, so uv.y counts from the top of the image.
     const SDL_FRect uv{c.uv.x, c.uv.y, uw, uh};
     if (filled) {
@@ -319,10 +422,33 @@ void SdlRenderer::Impl::DrawSprite(const DrawCommand& c) {
     const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
     if (look != 0 || (c.rotation == 0 && flip == 0)) {
         SDL_RenderCopyF(r, t->texture, &src, &dst);
+    } else if (software && std::max(dst.w, dst.h) <= kTurnedQuad) {
+        DrawTurned(c, *t, src, dst, col);
     } else {
         SDL_RenderCopyExF(r, t->texture, &src, &dst, -c.rotation, nullptr,
                           static_cast<SDL_RendererFlip>(flip));
     }
+}
+
+// A sprite at any angle as a textured quad: the software renderer turns a copy by making a
+// turned picture on every call, many times the cost of the quad.
+void SdlRenderer::Impl::DrawTurned(const DrawCommand& c, const Texture& t, const SDL_Rect& src,
+                                   const SDL_FRect& dst, SDL_Color col) {
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, 255);
+    const float tw = static_cast<float>(t.width), th = static_cast<float>(t.height);
+    float u0 = static_cast<float>(src.x) / tw, u1 = static_cast<float>(src.x + src.w) / tw;
+    float v0 = static_cast<float>(src.y) / th, v1 = static_cast<float>(src.y + src.h) / th;
+    if (c.flipX) std::swap(u0, u1);
+    if (c.flipY) std::swap(v0, v1);
+    const float hw = dst.w * 0.5f, hh = dst.h * 0.5f, cx = dst.x + hw, cy = dst.y + hh;
+    verts.clear();
+    for (auto [x, y, u, v] : {std::tuple{-hw, -hh, u0, v0}, {hw, -hh, u1, v0}, {hw, hh, u1, v1}, {-hw, hh, u0, v1}}) {
+        const SDL_FPoint p = Turn(x, y, c.rotation);
+        verts.push_back({{cx + p.x, cy + p.y}, col, {u, v}});
+    }
+    indices = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r, t.texture, verts.data(), 4, indices.data(), 6);
 }
 
 // Fill amounts (interface images): horizontal and vertical fills crop the picture from their
@@ -596,7 +722,7 @@ Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outlin
             y += skip;
         }
         Texture t;
-        t.texture = SDL_CreateTextureFromSurface(r, block);
+        t.texture = CreateTexture(block);
         t.width = block->w;
         t.height = block->h;
         SDL_FreeSurface(block);
@@ -656,6 +782,7 @@ void SdlRenderer::Impl::Sweep() {
     };
     drop(spriteTextures, keep);
     drop(textTextures, keepText);
+    std::erase_if(asked, [this](const auto& entry) { return entry.second.last < frame - 1; });
 }
 
 // ---- SdlRenderer ----
@@ -671,6 +798,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log) : impl_(std::make_uni
         impl_->software =
             (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
     }
+    if (impl_->software) impl_->textureFormat = TextureFormatFor(renderer);
 }
 
 SdlRenderer::~SdlRenderer() = default;
@@ -695,33 +823,77 @@ void SdlRenderer::Begin(const Screen&, Color clear) {
     Impl& m = *impl_;
     m.stats = {};
     m.rasterSeconds = 0;
+    m.makeshift = false;
+    m.matched = 0;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m.r, &w, &h);
+    // Only the software renderer's target keeps its pixels once presented.
+    const bool reusable = m.software && m.lastComplete && w == m.width && h == m.height && clear == m.clear;
+    m.width = w, m.height = h, m.clear = clear;
+    m.drawing = false;
+    if (!reusable) {
+        m.last.clear();
+        m.Diverge();
+    }
+}
+
+void SdlRenderer::Impl::Diverge() {
+    drawing = true;
     const SDL_Color c = ToSdl(clear);
-    SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m.r, c.r, c.g, c.b, 255);
-    SDL_RenderClear(m.r);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 255);
+    SDL_RenderClear(r);
+    for (std::size_t i = 0; i < matched; ++i)
+        DrawNow(last[i]);
 }
 
 void SdlRenderer::Draw(const DrawCommand& c) {
     Impl& m = *impl_;
     ++m.stats.commands;
+    if (!m.software) {
+        m.DrawNow(c);
+        return;
+    }
+    if (!m.drawing) {
+        if (m.matched < m.last.size() && m.last[m.matched] == c) {
+            ++m.matched;
+            return;
+        }
+        m.Diverge();
+    }
+    m.DrawNow(c);
+    if (m.matched < m.last.size())
+        m.last[m.matched] = c;
+    else
+        m.last.push_back(c);
+    ++m.matched;
+}
+
+void SdlRenderer::Impl::DrawNow(const DrawCommand& c) {
     switch (c.kind) {
         case DrawCommand::Kind::Sprite:
-            m.DrawSprite(c);
+            DrawSprite(c);
             break;
         case DrawCommand::Kind::Line:
-            m.DrawLine(c);
+            DrawLine(c);
             break;
         case DrawCommand::Kind::Text:
-            m.DrawText(c);
+            DrawText(c);
             break;
         case DrawCommand::Kind::Quad:
-            m.DrawQuad(c);
+            DrawQuad(c);
             break;
     }
 }
 
 void SdlRenderer::End() {
     Impl& m = *impl_;
+    // A frame that stopped short of the last one's commands is not the same picture either.
+    if (!m.drawing && m.matched < m.last.size()) m.Diverge();
+    m.stats.reused = !m.drawing;
+    m.stats.makeshift = m.makeshift;
+    m.last.resize(m.matched);
+    m.lastComplete = !m.makeshift;
     if (present) {
         // Commands are batched: flushing first keeps drawing out of the time spent presenting.
         SDL_RenderFlush(m.r);

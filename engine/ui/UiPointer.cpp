@@ -87,11 +87,13 @@ void UiSystem::HandlePointer() {
     }
     const Vector2 pointer = input.mousePosition();
     const bool held = input.GetMouseButton();
-    LayOutScreenCanvases();
     // What lies under the pointer is looked up when the pointer does something (a press or
-    // release always does); in between the last answer stands.
+    // release always does); in between the last answer stands. A lean engine lays the
+    // interface out only then.
+    const bool look = input.pointerEvents() || hitPending_;
+    if (look || !engine_.lean()) LayOutScreenCanvases();
     Hit hit;
-    if (input.pointerEvents() || hitPending_) {
+    if (look) {
         hit = HitTest(pointer);
         under_ = SelectableAbove(hit.object, hit.canvas);
         hitPending_ = false;
@@ -127,6 +129,7 @@ void UiSystem::HandlePointer() {
 }
 
 void UiSystem::UpdateTints(float dt) {
+    if (engine_.lean()) return;  // tints only show
     for (Selectable* s : selectables_) {
         if (s->transition != Transition::ColorTint) continue;
         Color target = s->normalColor;

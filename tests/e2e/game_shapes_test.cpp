@@ -86,11 +86,12 @@ struct Window {
         SDL_SetWindowSize(platform->window(), w, h);
         platform->PollEvents();
     }
-    // Drawn until every sprite has its picture at the size drawn: past a frame's time budget the
-    // renderer makes do with a scaled one for a frame or two.
+    // Drawn until every sprite has its picture at the size drawn: past a frame's time budget, or
+    // for a size seen once, the renderer makes do with a scaled one for a frame or two.
     std::unique_ptr<Picture> Shoot(const std::string& name) {
+        const auto& stats = platform->renderer().stats();
         engine.Frame(1.0 / 60.0);
-        for (int i = 0; i < 30 && platform->renderer().stats().rasterised > 0; ++i)
+        for (int i = 0; i < 30 && (stats.rasterised > 0 || stats.makeshift); ++i)
             engine.Frame(1.0 / 60.0);
         // Read back from this process's own folder (runs side by side must not share a file),
         // then kept in the output folder.

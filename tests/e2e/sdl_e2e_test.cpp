@@ -290,6 +290,56 @@ TEST_F(E2e, AMaskedSpriteShowsOnlyInsideItsMask) {
     EXPECT_TRUE(LooksLike(*pic, 160, 262, {255, 0, 0}));
 }
 
+TEST_F(E2e, ASpriteScaledEveryFrameIsDrawnFromAFewPicturesAndGetsItsOwnOnceAtRest) {
+    SpriteRenderer* sr = Sprite("disc", {0, 0});
+    engine.Frame(1.0 / 60.0);
+    int rasterised = 0, standIns = 0;
+    // From 50 px to 100 px in 50 frames: a new size every frame.
+    for (int i = 1; i <= 50; ++i) {
+        sr->transform()->localScale = Vector3::one() * (1 + static_cast<float>(i) / 50);
+        engine.Frame(1.0 / 60.0);
+        rasterised += platform->renderer().stats().rasterised;
+        standIns += platform->renderer().stats().makeshift ? 1 : 0;
+    }
+    EXPECT_LE(rasterised, 7) << "a ladder of six sizes per doubling";
+    EXPECT_GE(standIns, 44) << "the sizes between are drawn from the next one up";
+    rasterised = 0;
+    for (int i = 0; i < 10; ++i) {
+        engine.Frame(1.0 / 60.0);
+        rasterised += platform->renderer().stats().rasterised;
+    }
+    EXPECT_EQ(rasterised, 1) << "the size held gets its own picture";
+    auto pic = Shoot("at_rest");
+    EXPECT_FALSE(platform->renderer().stats().makeshift);
+    EXPECT_TRUE(LooksLike(*pic, 160 + 45, 240, {255, 255, 255})) << "a disc of 100 px";
+    EXPECT_TRUE(LooksLike(*pic, 160 + 55, 240, kBackground));
+}
+
+TEST_F(E2e, AFrameLikeTheLastIsNotDrawnAgainAndAChangeIsDrawnInFull) {
+    SpriteRenderer* sr = Sprite("square", {-2, 0});
+    SpriteRenderer* disc = Sprite("disc", {2, 0});
+    engine.Frame(1.0 / 60.0);
+    EXPECT_FALSE(platform->renderer().stats().reused) << "the first frame is drawn";
+    auto same = Shoot("same");
+    EXPECT_TRUE(platform->renderer().stats().reused);
+    EXPECT_TRUE(LooksLike(*same, 60, 240, {255, 0, 0})) << "the picture stays";
+    EXPECT_TRUE(LooksLike(*same, 260, 240, {255, 255, 255}));
+    sr->color = {0.5f, 1, 1, 1};
+    auto changed = Shoot("changed");
+    EXPECT_FALSE(platform->renderer().stats().reused);
+    EXPECT_TRUE(LooksLike(*changed, 60, 240, {128, 0, 0}));
+    EXPECT_TRUE(LooksLike(*changed, 260, 240, {255, 255, 255})) << "what did not change is drawn too";
+    disc->gameObject()->SetActive(false);
+    auto fewer = Shoot("fewer");
+    EXPECT_FALSE(platform->renderer().stats().reused) << "a frame that ends early differs";
+    EXPECT_TRUE(LooksLike(*fewer, 60, 240, {128, 0, 0}));
+    EXPECT_TRUE(LooksLike(*fewer, 260, 240, kBackground));
+    SDL_SetWindowSize(platform->window(), 640, 960);
+    platform->PollEvents();
+    engine.Frame(1.0 / 60.0);
+    EXPECT_FALSE(platform->renderer().stats().reused) << "a new size is drawn";
+}
+
 TEST_F(E2e, SpritesAreRasterisedOncePerSizeAndAgainAfterAResize) {
     Sprite("square", {0, 0});
     engine.Frame(1.0 / 60.0);
