@@ -48,14 +48,12 @@ enum class PurchaseAnswer { Complete, Cancel, Fail };
 struct Scenario {
     enum class Start { Level, App };
     Start start = Start::Level;           ///< "level": the level at once; "app": as the game starts
-    std::optional<fern::DateTime> clock;  ///< UTC date-time the session starts at
+    std::optional<fern::DateTime> clock;  ///< the wall clock the session starts at; unset: its own
     PurchaseAnswer purchases = PurchaseAnswer::Complete;
     std::string levelSource;  ///< the level file's path, or "levelText"; empty: none given
     std::string levelText;
     int levelNumber = 1;  ///< the number the level plays as
     std::uint64_t seed = 1;
-    /// The wall clock the game starts at, "YYYY-MM-DD HH:MM:SS"; empty: the session's own.
-    std::string clock;
     /// Preference keys and values written to the fresh store before the start, in file order.
     std::vector<std::pair<std::string, nlohmann::json>> store;
     std::optional<std::vector<std::string>> pieces;  ///< starting pieces, one row of tokens each
