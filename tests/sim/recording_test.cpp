@@ -75,6 +75,8 @@ std::vector<sim::Cell> FindChain(const LevelManager& lm) {
 // way, and, when it is won, on into level 2. Returns the end state the session reached.
 Json PlayRecorded(const std::filesystem::path& file, std::uint64_t seed) {
     sim::Session live(seed);
+    // The promo offer's shop, which opens by itself on a first start, is not what this game is about.
+    live.WriteStore({{"PromoOfferFirstTime", 1}});
     auto created = sim::RecordingFile::Create(file, sim::Recorder::StartOf(live.engine(), seed));
     EXPECT_TRUE(created.ok());
     sim::Recorder recorder(live.engine(), std::move(*created));

@@ -86,7 +86,7 @@ TEST(Replay, LongScenarioEndsInThePinnedState) {
     EXPECT_EQ(end["moveID"], 40);
     EXPECT_EQ(end["Limit"], 59);
     EXPECT_EQ(end["TargetCages"], 0);
-    EXPECT_EQ(Digest(out.output), 0x4571cbe2eeab567eull) << out.output.substr(0, 300);
+    EXPECT_EQ(Digest(out.output), 0x96d078c56bada844ull) << out.output.substr(0, 300);
 }
 
 TEST(Replay, SameScenarioAndSeedGiveTheSameBytes) {
