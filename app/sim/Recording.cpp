@@ -161,7 +161,16 @@ void Recorder::WatchButtons() {
         if (known) continue;
         watched_.emplace_back(button);
         fern::Ref<fern::Button> ref(button);
-        buttonTokens_.push_back(button->onClicked.Connect([this, ref] { clicked_ = ref; }));
+        buttonTokens_.push_back(button->onClicked.Connect([this, ref] {
+            const fern::Button* b = ref.get();
+            if (!b) return;
+            const auto named = std::find_if(pressNames_.begin(), pressNames_.end(),
+                                            [b](const auto& entry) { return entry.first == b; });
+            if (named != pressNames_.end() && !named->second.empty())
+                clicked_ = nlohmann::ordered_json{{"button", named->second}};
+            else
+                clicked_ = nlohmann::ordered_json{{"press", PathOf(b->gameObject())}};
+        }));
     }
     // Forget the buttons that have gone.
     for (std::size_t i = watched_.size(); i-- > 0;)
@@ -201,11 +210,15 @@ void Recorder::Write(nlohmann::ordered_json step, bool chain) {
     const double wait = ready ? Rounded(engine_.time.time - since - own) : 0;
     if (wait >= kReplayFrame - 1e-9) file_->Append(Json{{"wait", wait}});
     file_->Append(step);
+    settledAfterStep_ = chainReadyAfterStep_ = false;
 }
 
 void Recorder::OnPress() {
     WatchButtons();
-    clicked_ = {};
+    clicked_.reset();
+    pressNames_.clear();
+    for (const fern::Ref<fern::Button>& ref : watched_)
+        if (fern::Button* b = ref.get(); b && b->isActiveAndEnabled()) pressNames_.emplace_back(b, ButtonStep(*b));
     selectedLevel_ = 0;
     chain_.clear();
     pressSettled_ = settled_;
@@ -216,12 +229,8 @@ void Recorder::OnPress() {
 }
 
 void Recorder::OnRelease() {
-    if (fern::Button* button = clicked_.get()) {
-        const std::string name = ButtonStep(*button);
-        if (!name.empty())
-            Write(Json{{"button", name}}, false);
-        else
-            Write(Json{{"press", PathOf(button->gameObject())}}, false);
+    if (clicked_) {
+        Write(*clicked_, false);
     } else if (selectedLevel_ > 0) {
         // The replay scrolls to the marker first: a frame more.
         pressSettledSince_ += kReplayFrame;
@@ -236,7 +245,7 @@ void Recorder::OnRelease() {
     } else if (pressCell_ && CellUnderPointer(engine_) == pressCell_) {
         Write(Json{{"tap", Json::array({pressCell_->first, pressCell_->second})}}, false);
     }
-    clicked_ = {};
+    clicked_.reset();
     selectedLevel_ = 0;
     chain_.clear();
 }
@@ -266,12 +275,21 @@ void Recorder::AfterFrame() {
     }
 
     // Whether the game now waits for the player, as a replay's next step would see it.
+    // A replay settles before each step and then waits: the wait runs from the first time the game
+    // settled after the last step, even when the game went on by itself since (a popup opening on
+    // a timer) and settled again.
     const bool settled = GameSettled(engine_);
-    if (settled && !settled_) settledSince_ = engine_.time.time;
+    if (settled && !settledAfterStep_) {
+        settledSince_ = engine_.time.time;
+        settledAfterStep_ = true;
+    }
     settled_ = settled;
     const LevelManager* lm = LevelManager::THIS;
     const bool ready = lm && lm->gameStatus() == GameState::Playing && !lm->DragBlocked();
-    if (ready && chainReadyBefore_ && !chainReady_) chainReadySince_ = engine_.time.time;
+    if (ready && chainReadyBefore_ && !chainReadyAfterStep_) {
+        chainReadySince_ = engine_.time.time;
+        chainReadyAfterStep_ = true;
+    }
     chainReady_ = ready && chainReadyBefore_;
     chainReadyBefore_ = ready;
 }

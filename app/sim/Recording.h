@@ -86,13 +86,17 @@ private:
     // chain waits for the game to settle, a chain for the board to take it).
     double settledSince_ = 0, chainReadySince_ = 0;
     bool settled_ = false, chainReady_ = false, chainReadyBefore_ = false;
+    bool settledAfterStep_ = false, chainReadyAfterStep_ = false;
     bool pressSettled_ = false, pressChainReady_ = false;
     double pressSettledSince_ = 0, pressChainReadySince_ = 0;
     std::optional<std::pair<int, int>> pressCell_;
     std::vector<std::pair<int, int>> chain_;
     std::vector<fern::SignalToken> buttonTokens_;
     std::vector<fern::Ref<fern::Button>> watched_;
-    fern::Ref<fern::Button> clicked_;
+    // A clicked button's step is named as the game stood when it was pressed: its click may
+    // close, hide or unload what the name goes by (the shop's close button unloads the shop).
+    std::vector<std::pair<const fern::Button*, std::string>> pressNames_;
+    std::optional<nlohmann::ordered_json> clicked_;
     fern::SignalToken levelToken_ = 0;
     int selectedLevel_ = 0;
     bool held_ = false;

@@ -132,6 +132,39 @@ TEST(Recording, AGameRecordedReplaysToTheSameEndState) {
     EXPECT_GT(live["moveID"].get<int>(), 0);
 }
 
+// A brand-new player meets the promo offer's shop 3 s into the first level and closes it: the
+// close unloads the shop with the button that was pressed, and the step must still be written.
+TEST(Recording, ButtonsThatCloseTheShopAreRecorded) {
+    const auto file = TempDir("shop") / "game.json";
+    sim::Session live(13);
+    auto created = sim::RecordingFile::Create(file, sim::Recorder::StartOf(live.engine(), 13));
+    ASSERT_TRUE(created.ok());
+    sim::Recorder recorder(live.engine(), std::move(*created));
+    live.runner().afterFrame = [&recorder] { recorder.AfterFrame(); };
+    ASSERT_TRUE(live.StartApp().ok());
+    live.Wait(3.5);
+    for (const auto& [under, op] : {std::pair<std::string, std::string>{"", "HideWindow"}, {"Shop", "Close"}}) {
+        ASSERT_TRUE(live.Settle());
+        auto pressed = live.PressButton(under, op);
+        ASSERT_TRUE(pressed.ok()) << op << ": " << pressed.error().message;
+    }
+    ASSERT_TRUE(live.WaitForChain());
+    live.DrawChain(FindChain(live.lm()));
+    ASSERT_TRUE(live.Settle());
+    ASSERT_TRUE(live.WaitForRest());
+    live.runner().afterFrame = nullptr;
+    const Json end = Json::parse(live.Describe().dump());
+    EXPECT_EQ(end["shop"]["open"], false);
+    EXPECT_EQ(end["moveID"], 1);
+
+    std::vector<std::string> buttons;
+    const Json recording = Json::parse(Read(file));
+    for (const Json& step : recording["steps"])
+        if (step.contains("button")) buttons.push_back(step["button"]);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"HideWindow", "Close"}));
+    EXPECT_EQ(Replayed(file), end);
+}
+
 TEST(Recording, ARecordingCutOffWhileAStepWasWrittenReplaysUpToItsLastWholeStep) {
     const auto dir = TempDir("cut");
     const auto file = dir / "game.json";
