@@ -135,8 +135,15 @@ SoakReport Soak(int moves, std::uint64_t seed, const std::function<void(const st
         session.DrawChain(chain);
         if (lm.moveID == before) {
             // A board on which the hint finder sees no chain is reshuffled, also mid-chain.
+            // A timed level may run out while the chain is drawn: the next level starts.
+            if (session.LevelEnded()) {
+                if (!start()) return report;
+                continue;
+            }
             if (lm.gameStatus() != GameState::RegenLevel) {
-                report.fault = where + ": a legal chain was not taken";
+                report.fault = where + ": a legal chain was not taken (state " +
+                               std::to_string(static_cast<int>(lm.gameStatus())) + ", limit " +
+                               std::to_string(lm.Limit) + ", chain of " + std::to_string(chain.size()) + ")";
                 return report;
             }
             continue;
