@@ -68,7 +68,9 @@ void LevelManager::DrawLine() {
 }
 
 void LevelManager::DrawStep(fern::Vector3 world) {
-    OnStartPlay.Emit();
+    // A press the interface takes (the promo offer's shop over a new player's first board, a
+    // popup's button) is not play: the first level's tutorial stays until the board is touched.
+    if (!engine().Module<fern::UiSystem>().IsPointerOverGameObject()) OnStartPlay.Emit();
     fern::Collider2D* hit = engine().physics.OverlapPoint({world.x, world.y}, engine().GetMask({"Item"}));
     if (!hit) return;
     Item* piece = hit->gameObject()->GetComponentInParent<Item>();

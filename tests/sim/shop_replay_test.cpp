@@ -2,12 +2,20 @@
 // answered as the scenario says, the buy step and the shop as the output reports it.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "app/sim/RandomChain.h"
 #include "app/sim/Replay.h"
 #include "app/sim/Scenario.h"
+#include "app/sim/Session.h"
+#include "game/board/LevelManager.h"
+#include "game/board/Square.h"
+#include "game/match/Item.h"
+#include "game/progress/shop/Shop.h"
+#include "game/ui/tutorial/TutorialManager.h"
 
 using namespace fizz;
 using Json = nlohmann::json;
@@ -82,6 +90,34 @@ TEST(ShopReplay, ABuyStepNamesTheProductsInViewWhenNoneCarriesItsIdentifier) {
     EXPECT_NE(out.error.find(R"(no purchase button in view carries "pack_bombs")"), std::string::npos) << out.error;
     EXPECT_NE(out.error.find("gems_100, gems_250, gems_600, gems_1500, bundle_garden"), std::string::npos)
         << out.error;
+}
+
+// The promo offer's shop opens over a brand-new player's first board while the tutorial shows
+// the first chain: closing the shop must not take the tutorial away, a touch of the board does.
+TEST(ShopReplay, ClosingThePromoOfferOverTheFirstBoardKeepsTheTutorial) {
+    sim::Session s(4);
+    ASSERT_TRUE(s.StartApp().ok());
+    const TutorialManager* tutorial = s.engine().FindObjectOfType<TutorialManager>(true);
+    ASSERT_NE(tutorial, nullptr);
+    s.Wait(3.5);
+    for (const auto& [under, op] : {std::pair<std::string, std::string>{"", "HideWindow"}, {"Shop", "Close"}}) {
+        ASSERT_TRUE(s.Settle());
+        auto pressed = s.PressButton(under, op);
+        ASSERT_TRUE(pressed.ok()) << op << ": " << pressed.error().message;
+    }
+    ASSERT_TRUE(s.Settle());
+    EXPECT_FALSE(Shop::isShopOpened);
+    EXPECT_FALSE(tutorial->showed);
+    EXPECT_TRUE(tutorial->tutorial->activeSelf());
+
+    ASSERT_TRUE(s.WaitForChain());
+    const LevelManager& lm = s.lm();
+    std::mt19937 rng(1);
+    s.DrawChain(sim::RandomChain(lm, rng));
+    EXPECT_TRUE(tutorial->showed);
+    EXPECT_FALSE(tutorial->tutorial->activeSelf());
+    ASSERT_TRUE(s.WaitForRest());
+    EXPECT_EQ(lm.moveID, 1);
 }
 
 }  // namespace
