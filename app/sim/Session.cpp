@@ -19,6 +19,7 @@
 #include "game/play/TargetGUI.h"
 #include "game/progress/InitScript.h"
 #include "game/progress/PrefKeys.h"
+#include "game/progress/ads/AdRewardedVideoButton.h"
 #include "game/progress/map/LevelsMap.h"
 #include "game/progress/shop/PromoOffer.h"
 #include "game/progress/shop/PromoOfferView.h"
@@ -688,6 +689,15 @@ nlohmann::ordered_json Session::DescribeShop() const {
         shop["result"] = {{"title", panel->TitleText()}, {"rows", rows}};
     } else {
         shop["result"] = nullptr;
+    }
+    // Only sessions with videos say how the video button stands, so earlier outputs stay as they were.
+    const fern::GameObject* video = s && videos() ? s->videoButton.get() : nullptr;
+    if (const auto* button = video ? video->GetComponent<AdRewardedVideoButton>() : nullptr) {
+        const fern::Button* tinted = button->rewardButton.get();
+        const fern::GameObject* statement = button->rewardAdsStatement.get();
+        shop["video"] = {{"shown", video->activeInHierarchy()},
+                         {"grey", tinted && tinted->normalColor != fern::Color::white()},
+                         {"statement", statement && statement->activeInHierarchy()}};
     }
     return shop;
 }

@@ -2,6 +2,8 @@
 // answered as the scenario says, the buy step and the shop as the output reports it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -118,6 +120,47 @@ TEST(ShopReplay, ClosingThePromoOfferOverTheFirstBoardKeepsTheTutorial) {
     EXPECT_FALSE(tutorial->tutorial->activeSelf());
     ASSERT_TRUE(s.WaitForRest());
     EXPECT_EQ(lm.moveID, 1);
+}
+
+// The shop's video button: three videos, the shop left and opened again, a fourth refused.
+Json ShopVideos() {
+    std::ifstream in(std::filesystem::path(FIZZ_SIM_FIXTURES) / "videos" / "shop_videos.json");
+    return Json::parse(in);
+}
+
+TEST(ShopReplay, ThreeShopVideosADayGiveFiveGemsEachThenTheGreyButtonShowsTheStatement) {
+    const sim::ReplayOutcome out = Play(ShopVideos());
+    ASSERT_EQ(out.exitCode, 0) << out.error;
+    const Json end = Json::parse(out.output);
+    EXPECT_EQ(end["store"]["Gems"], 5 + 5 + 3 * 5) << "the calendar's first day, then three videos";
+    EXPECT_EQ(end["videosShown"], Json({{"rewardedVideo", 3}}));
+    EXPECT_EQ(end["prefs"]["AdRewardedVideoButtonShowCount"], 3);
+    EXPECT_EQ(end["shop"]["video"], Json::parse(R"({"shown": true, "grey": true, "statement": true})"));
+    EXPECT_EQ(end["shop"]["result"], nullptr);
+}
+
+TEST(ShopReplay, TheShopsVideoComesBackTwentyFourHoursAfterTheThirdWithTheCountFromZero) {
+    const Json watch = {{"button", "ShopWindow.ShowRewardedVideo"}};
+    struct Case {
+        int seconds;
+        int videos;
+        const char* button;
+    } cases[] = {
+        {24 * 3600 - 60, 3, R"({"shown": true, "grey": true, "statement": true})"},
+        {24 * 3600, 4, R"({"shown": true, "grey": false, "statement": false})"},
+    };
+    for (const Case& c : cases) {
+        Json s = ShopVideos();
+        s["steps"].push_back({{"advance", c.seconds}});
+        s["steps"].push_back(watch);
+        const sim::ReplayOutcome out = Play(s);
+        ASSERT_EQ(out.exitCode, 0) << out.error;
+        const Json end = Json::parse(out.output);
+        EXPECT_EQ(end["videosShown"]["rewardedVideo"], c.videos) << c.seconds;
+        EXPECT_EQ(end["shop"]["video"], Json::parse(c.button)) << c.seconds;
+        EXPECT_EQ(end["prefs"]["AdRewardedVideoButtonShowCount"], c.videos == 4 ? 1 : 3) << c.seconds;
+        EXPECT_EQ(end["store"]["Gems"], c.videos == 4 ? 30 : 25) << c.seconds;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/ui/UI.h"
 #include "game/progress/InitScript.h"
 #include "game/progress/ads/AdRewardedVideoButtonLimit.h"
+#include "game/progress/shop/ShopCallbackView.h"
 
 namespace fizz {
 
@@ -37,6 +38,8 @@ void AdRewardedVideoButton::ShowRewardedVideo() {
         if (fern::GameObject* statement = rewardAdsStatement.get()) statement->SetActive(true);
         return;
     }
+    // A new window may have begun while the shop stayed open: the old message goes.
+    if (fern::GameObject* statement = rewardAdsStatement.get()) statement->SetActive(false);
     if (isButtonInShop && limit) {
         limit->Count();
         PaintLimit();
@@ -53,7 +56,9 @@ void AdRewardedVideoButton::ShowRewardedVideo() {
 }
 
 void AdRewardedVideoButton::GetGemsInShop(int addGems) {
+    const std::vector<ShopItem> won{ShopItem(ShopItemIDs::gems, addGems)};
     if (InitScript* store = InitScript::Instance) store->AddGems(addGems);
+    ShopCallbackView::Show(won);
 }
 
 void AdRewardedVideoButton::Register(fern::TypeRegistry& types) {

@@ -2,6 +2,7 @@
 
 #include "engine/input/Input.h"
 #include "game/progress/InitScript.h"
+#include "game/progress/ads/AdRewardedVideoButton.h"
 #include "game/progress/shop/PromoOfferView.h"
 #include "game/progress/shop/PurchaseButton.h"
 #include "game/progress/shop/PurchaseRecord.h"
@@ -61,10 +62,9 @@ void Shop::OnSceneLoaded(fern::Engine& engine, int scene) {
     for (PurchaseButton* button : engine.FindObjectsOfType<PurchaseButton>(true))
         button->ShowPrice();
     Shop* shop = instance;
-    if (fern::GameObject* video = shop ? shop->videoButton.get() : nullptr) {
-        InitScript* store = InitScript::Instance;
-        video->SetActive(store && store->GetRewardedVideoReady());
-    }
+    // Its own placement: the shop's button plays nothing else.
+    if (fern::GameObject* video = shop ? shop->videoButton.get() : nullptr)
+        video->SetActive(engine.services.videoAds->IsReady(AdRewardedVideoButton::kPlacement));
     if (openPromoWindow) {
         if (PromoOfferView* promo = shop ? shop->promoView.get() : nullptr) promo->ShowWindow();
     } else if (ShopView* view = shop ? shop->shopView.get() : nullptr) {
@@ -93,17 +93,6 @@ void Shop::Update() {
     // The back key leaves the shop; the scenes below leave it alone while the shop is loaded,
     // and a store dialog asking about a purchase takes it for itself.
     if (engine().input.GetKeyUp(fern::KeyCode::Escape) && !PurchaseButton::AnyWaiting(engine())) Close();
-}
-
-void Shop::WatchVideo() {
-    InitScript* store = InitScript::Instance;
-    if (!store || !store->GetRewardedVideoReady()) return;
-    const int gems = store->rewardedGems;
-    engine().services.videoAds->Show(store->rewardedVideoZone, [gems](fern::AdResult result) {
-        if (result != fern::AdResult::Finished) return;
-        if (InitScript* s = InitScript::Instance) s->AddGems(gems);
-        ShopCallbackView::Show(std::vector<ShopItem>{ShopItem(ShopItemIDs::gems, gems)});
-    });
 }
 
 void Shop::HidePromoOfferWindow() {
@@ -162,7 +151,6 @@ void Shop::Register(fern::TypeRegistry& types) {
         .Field("promoView", &Shop::promoView)
         .Field("videoButton", &Shop::videoButton)
         .Method("Close", &Shop::Close)
-        .Method("WatchVideo", &Shop::WatchVideo)
         .Method("ShowShopWindowIfNone", &Shop::ShowShopWindowIfNone);
 }
 

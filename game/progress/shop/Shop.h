@@ -31,7 +31,7 @@ public:
     // ---- set with the scene ----
     fern::Ref<ShopView> shopView;
     fern::Ref<PromoOfferView> promoView;
-    /// The button of the rewarded video for gems.
+    /// The limited video button (AdRewardedVideoButton); shown only while its video is ready.
     fern::Ref<fern::GameObject> videoButton;
 
     Shop() = default;
@@ -45,10 +45,6 @@ public:
     void Close();
     /// Slides the promo window of the open shop away.
     static void HidePromoOfferWindow();
-    /// A rewarded video for gems: a finished one adds the player store's rewardedGems and shows
-    /// them on the result panel (bound to the shop's video button; it shows only while a video is
-    /// ready).
-    void WatchVideo();
     /// After the result panel: brings the shop window back when no window is left in view (the
     /// promo window goes once its pack is bought).
     void ShowShopWindowIfNone();
