@@ -3,9 +3,12 @@
 // and fit their boxes. The pictures are kept in the tests' output folder to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/sdl/Sdl.h"
 #include "engine/ui/UI.h"
@@ -71,10 +74,22 @@ protected:
         EXPECT_TRUE(saved.ok()) << saved.error().message;
     }
 
-    // Every graphic shown under `root` lies inside the window; every text is readable and fits.
+    // Where the glyphs of a text land in its box, by its alignment (screen pixels).
+    static fern::Rect Inked(const fern::Text& text, fern::Rect box, float scale) {
+        const float w = text.preferredWidth() * scale, h = text.preferredHeight() * scale;
+        const int a = static_cast<int>(text.alignment);
+        const int column = a % 3, row = a / 3;  // left, centre, right; upper, middle, lower
+        const float x = box.x + (box.width - w) * static_cast<float>(column) * 0.5f;
+        const float y = box.y + (box.height - h) * static_cast<float>(2 - row) * 0.5f;
+        return {x, y, w, h};
+    }
+
+    // Every graphic shown under `root` lies inside the window; every text is readable, fits and
+    // keeps clear of the other texts.
     void ExpectLaidOut(fern::GameObject* root) {
         const Shape s = GetParam();
         const float px = static_cast<float>(s.width) / 540.0f;
+        std::vector<std::pair<const fern::Text*, fern::Rect>> inked;
         for (fern::Graphic* g : root->GetComponentsInChildren<fern::Graphic>()) {
             const auto* rect = g->GetComponent<fern::RectTransform>();
             if (!rect || g->color.a <= 0) continue;
@@ -91,7 +106,16 @@ protected:
             const float scale = place.canvas ? place.canvas->ComputeScaleFactor({area.width, area.height}) : 1;
             EXPECT_GE(text->fontSize * scale, kSmallestText * px) << what << " \"" << text->text << "\"";
             EXPECT_LE(text->preferredWidth(), rect->rect().width * 1.02f) << what << " \"" << text->text << "\"";
+            if (g->gameObject()->activeInHierarchy()) inked.emplace_back(text, Inked(*text, r, scale));
         }
+        for (std::size_t i = 0; i < inked.size(); ++i)
+            for (std::size_t j = i + 1; j < inked.size(); ++j) {
+                const fern::Rect a = inked[i].second, b = inked[j].second;
+                const float across = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+                const float down = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+                EXPECT_FALSE(across > px && down > px)
+                    << "\"" << inked[i].first->text << "\" overlaps \"" << inked[j].first->text << "\"";
+            }
     }
 
     fern::Engine engine{{.seed = 1}};
