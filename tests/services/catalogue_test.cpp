@@ -89,6 +89,13 @@ TEST(Catalogue, RefusesWhatItCannotUse) {
          R"({"Games": [{"PlayStoreBundle": ")" + kSelf + R"(", "AdvertisedGamesAndroid": ["Alpha"]}]})",
          "not an object"},
         {"nesting past any catalogue", std::string(5000, '[') + std::string(5000, ']'), "nested"},
+        {"a catalogue number an int cannot hold", Catalogue(R"(, "AppIdInternal": 1e30)", kAlphaBeta),
+         "AppIdInternal is out of range"},
+        {"a whole catalogue number past an int", Catalogue(R"(, "AppIdInternal": 4294967297)", kAlphaBeta),
+         "AppIdInternal is out of range"},
+        {"a format an int cannot hold",
+         R"({"Games": [{"PlayStoreBundle": ")" + kSelf + R"(", "AdvertisedGamesAndroid": [{"format": -1e30}]}]})",
+         "format is out of range"},
         {"empty", "", "not JSON"},
     };
     for (const Case& c : cases) {

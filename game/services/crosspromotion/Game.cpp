@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <nlohmann/json.hpp>
 
@@ -41,6 +43,22 @@ bool TooDeep(std::string_view bytes) {
 template <typename T>
 void Take(const Json& j, const char* key, T& into) {
     if (auto it = j.find(key); it != j.end() && !it->is_null()) into = it->get<T>();
+}
+
+bool FitsInt(const Json& v) {
+    constexpr auto kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMax);
+    if (v.is_number_integer()) return v.get<std::int64_t>() >= kMin && v.get<std::int64_t>() <= kMax;
+    return v.get<double>() >= kMin && v.get<double>() <= kMax;
+}
+
+// The JSON reader casts any number to an int unchecked; one an int cannot hold is refused.
+template <>
+void Take<int>(const Json& j, const char* key, int& into) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return;
+    if (it->is_number() && !FitsInt(*it)) throw std::out_of_range(std::string(key) + " is out of range");
+    into = it->get<int>();
 }
 
 std::vector<Advertisement> ReadAdvertisements(const Json& j, const char* key) {
