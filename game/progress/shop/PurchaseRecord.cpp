@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -56,6 +58,25 @@ fern::Result<void> AppendSynced(const std::filesystem::path& file, const std::st
     return fern::Ok();
 }
 
+// One purchase line, or nothing when the line is not one: a number outside 1 to the largest int
+// would wrap into one already used, and the next purchase's number could not be counted on.
+std::optional<PurchaseRecord::Entry> ReadLine(const std::string& line) {
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    const auto number = j.find("purchase");
+    const auto product = j.find("product");
+    if (number == j.end() || !number->is_number_integer() || product == j.end() || !product->is_string())
+        return std::nullopt;
+    // Unsigned first: the reader keeps every number from 0 up unsigned, beyond what int64 holds.
+    constexpr auto kMost = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    if (number->is_number_unsigned() ? (number->get<std::uint64_t>() < 1 || number->get<std::uint64_t>() > kMost)
+                                     : number->get<std::int64_t>() < 1)
+        return std::nullopt;
+    PurchaseRecord::Entry entry{number->get<int>(), product->get<std::string>(), {}};
+    if (const auto time = j.find("time"); time != j.end() && time->is_string()) entry.time = time->get<std::string>();
+    return entry;
+}
+
 }  // namespace
 
 std::filesystem::path PurchaseRecord::File() const {
@@ -73,10 +94,8 @@ std::vector<PurchaseRecord::Entry> PurchaseRecord::Entries() const {
     while (std::getline(in, line)) {
         ++lineNumber;
         if (line.empty()) continue;
-        const auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_object() && j.contains("purchase") && j["purchase"].is_number_integer() && j.contains("product") &&
-            j["product"].is_string()) {
-            out.push_back({j["purchase"].get<int>(), j["product"].get<std::string>(), j.value("time", std::string())});
+        if (std::optional<Entry> entry = ReadLine(line)) {
+            out.push_back(std::move(*entry));
             continue;
         }
         // Only the last line can be cut short by a stop; anything else is damage worth a line.
@@ -87,15 +106,18 @@ std::vector<PurchaseRecord::Entry> PurchaseRecord::Entries() const {
 }
 
 int PurchaseRecord::LastNumber() const {
-    int last = engine_.prefs.GetInt(PrefKeys::kPurchasesGranted);
+    int last = std::max(0, engine_.prefs.GetInt(PrefKeys::kPurchasesGranted));
     for (const Entry& e : Entries())
         last = std::max(last, e.number);
     return last;
 }
 
 fern::Result<int> PurchaseRecord::Append(const std::string& productId) {
-    const Entry entry{LastNumber() + 1, productId, IsoText(engine_.clock.UtcNow())};
     const std::filesystem::path file = File();
+    const int last = LastNumber();
+    if (last == std::numeric_limits<int>::max())
+        return fern::Error{"cannot record a purchase: the record's purchase numbers are used up"};
+    const Entry entry{last + 1, productId, IsoText(engine_.clock.UtcNow())};
     if (file.empty()) {
         memory_.push_back(entry);
         return entry.number;
