@@ -3,8 +3,9 @@
 // generation the child saw saved, or the one it was saving, and never a mix or a damaged file.
 //   test_crash                  50 trials (the suite's run)
 //   test_crash --trials 1000    the longer run
-// Every file whose saves must survive a crash is one subject below; the shop's purchase record
-// joins the table when it lands.
+// Every file whose saves must survive a crash is one subject below: the player store, and the
+// shop's purchase record with the store's "PurchasesGranted", where a purchase the child saw
+// granted, or one it was buying, must be granted exactly once by the next start.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,8 +24,16 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "app/sim/Session.h"
 #include "engine/base/Base.h"
 #include "engine/io/Prefs.h"
+#include "game/progress/InitScript.h"
+#include "game/progress/PrefKeys.h"
+#include "game/progress/shop/PurchaseRecord.h"
 
 namespace {
 
@@ -46,6 +55,14 @@ struct Subject {
     std::function<void(const fs::path& dir, int ack)> saveForever;
     /// Opens the files afresh and says which generation they hold.
     std::function<Found(const fs::path& dir)> open;
+    /// The child acknowledges its start with the generation it found before saving any: the
+    /// kill's random moment counts from then (a start longer than the kill's window would
+    /// otherwise take most kills).
+    bool slowStart = false;
+    /// Between the kill and the open: may damage the files as a stop in the middle of a write
+    /// could (a power cut, not a kill, can leave a write half done); true when it did, and then
+    /// the generation in flight must count for nothing.
+    std::function<bool(const fs::path& dir, std::mt19937& rng)> tear;
 };
 
 // The values of one generation: sizes change with the generation so that a file cut short or
@@ -67,6 +84,113 @@ void WriteAck(int fd, std::int64_t g) {
         if (n <= 0) ::_exit(4);
         done += static_cast<std::size_t>(n);
     }
+}
+
+// ---- The purchase record ----
+
+// The products the child buys in turn, with the gems each grants in the shop's scene.
+struct Product {
+    const char* id;
+    int gems;
+};
+constexpr Product kProducts[] = {{"gems_100", 100}, {"gems_250", 250}};
+
+int GemsOf(const std::string& product) {
+    for (const Product& p : kProducts)
+        if (product == p.id) return p.gems;
+    return -1;
+}
+
+// The player's gems before the first purchase: the returning player the first start writes.
+constexpr int kGemsAtFirst = 20;
+
+// A game started on the folder the way the program starts it; it grants what was recorded and
+// not granted. A first start writes a returning player who took today's calendar prize, so the
+// map is the first thing shown and no gems come from elsewhere.
+std::unique_ptr<fizz::sim::Session> StartGame(const fs::path& dir) {
+    auto session = std::make_unique<fizz::sim::Session>(7, dir);
+    if (!fs::exists(dir / "prefs.json"))
+        session->WriteStore({{"Level.001.StarsCount", 3},
+                             {"Gems", kGemsAtFirst},
+                             {"LastRewardTime", session->engine().clock.Now().ToStampText()}});
+    if (!session->StartApp(std::nullopt).ok() || !session->Settle()) return nullptr;
+    return session;
+}
+
+std::string FileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The child: a started game, the shop open, then purchase after purchase through the shop's
+// buttons and the desktop store's dialog; each is acknowledged once its grant is saved.
+[[noreturn]] void ChildFails(const std::string& why) {
+    std::fprintf(stderr, "the buying child: %s\n", why.c_str());
+    ::_exit(3);
+}
+
+void BuyForever(const fs::path& dir, int ack) {
+    auto game = StartGame(dir);
+    if (!game) ChildFails("the game did not start");
+    fern::Engine& engine = game->engine();
+    WriteAck(ack, engine.prefs.GetInt(fizz::PrefKeys::kPurchasesGranted));
+    for (std::size_t i = 0;; ++i) {
+        // The map's gem button opens the shop; the back key leaves it, as a player does.
+        if (auto opened = game->PressButton("", "BuyGems"); !opened.ok()) ChildFails(opened.error().message);
+        if (!game->Settle()) ChildFails("the shop did not open");
+        if (auto bought = game->Buy(kProducts[i % std::size(kProducts)].id); !bought.ok())
+            ChildFails(bought.error().message);
+        if (!game->Settle()) ChildFails("the purchase did not settle");
+        game->PressBack();
+        if (!game->Settle()) ChildFails("the shop did not close");
+        WriteAck(ack, engine.prefs.GetInt(fizz::PrefKeys::kPurchasesGranted));
+    }
+}
+
+// A fresh start, then: the record holds purchases 1, 2, … each once, every one of them granted
+// (the gems are the first ones plus what every recorded purchase grants, no more, no less).
+Found StartAndCount(const fs::path& dir) {
+    auto game = StartGame(dir);
+    if (!game) return Found{0, "the game did not start"};
+    fern::Engine& engine = game->engine();
+    for (const fern::Log::Line& line : engine.log.Lines())
+        if (line.level == fern::LogLevel::Error) return Found{0, "the start said: " + line.text};
+    const auto entries = engine.Module<fizz::PurchaseRecord>().Entries();
+    Found found{static_cast<std::int64_t>(entries.size()), {}};
+    long long gems = kGemsAtFirst;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].number != static_cast<int>(i) + 1)
+            return Found{0, "line " + std::to_string(i + 1) + " records purchase " + std::to_string(entries[i].number)};
+        if (GemsOf(entries[i].product) < 0) return Found{0, "a purchase of " + entries[i].product};
+        gems += GemsOf(entries[i].product);
+    }
+    const int granted = engine.prefs.GetInt(fizz::PrefKeys::kPurchasesGranted);
+    if (granted != found.generation)
+        found.fault = std::to_string(found.generation) + " purchases recorded, " + std::to_string(granted) + " granted";
+    else if (fizz::InitScript::Gems != gems)
+        found.fault = std::to_string(fizz::InitScript::Gems) + " gems after " + std::to_string(found.generation) +
+                      " purchases, not " + std::to_string(gems) +
+                      (fizz::InitScript::Gems > gems ? " (granted twice)" : " (a grant lost)");
+    return found;
+}
+
+// When the kill came between a purchase's line and its grant, cuts that line short half the
+// time: the purchase then never happened, and the next one takes its number.
+bool CutTheUngrantedLine(const fs::path& dir, std::mt19937& rng) {
+    const fs::path file = dir / fizz::PurchaseRecord::kFileName;
+    const std::string bytes = FileBytes(file);
+    if (bytes.size() < 2 || bytes.back() != '\n') return false;
+    const std::size_t start = bytes.find_last_of('\n', bytes.size() - 2) + 1;  // npos + 1 == 0
+    fern::PlayerPrefs prefs;
+    if (!prefs.Open(dir, nullptr).ok()) return false;
+    const auto line = nlohmann::json::parse(bytes.substr(start), nullptr, false);
+    if (!line.is_object() || line.value("purchase", 0) <= prefs.GetInt(fizz::PrefKeys::kPurchasesGranted)) return false;
+    if (std::uniform_int_distribution<int>(0, 1)(rng) == 0) return false;
+    // At least its closing brace goes: a line that lost only its line break is a whole purchase.
+    const std::size_t lineLength = bytes.size() - start;
+    const std::size_t keep = std::uniform_int_distribution<std::size_t>(1, lineLength - 2)(rng);
+    fs::resize_file(file, start + keep);
+    return true;
 }
 
 const Subject kSubjects[] = {
@@ -104,6 +228,7 @@ const Subject kSubjects[] = {
                  found.fault = "a damaged file was kept aside: " + entry.path().filename().string();
          return found;
      }},
+    {"purchase record", BuyForever, StartAndCount, true, CutTheUngrantedLine},
 };
 
 // Reads every acknowledgement the child wrote, until `deadline` (or until the pipe closes
@@ -133,6 +258,24 @@ std::int64_t ReadAcks(int fd, std::int64_t last, const std::chrono::steady_clock
     return last;
 }
 
+// Reads one acknowledgement, waiting until `deadline` at most; false when none came.
+bool ReadOneAck(int fd, std::int64_t& ack, std::chrono::steady_clock::time_point deadline) {
+    char buffer[sizeof ack];
+    std::size_t got = 0;
+    while (got < sizeof buffer) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    std::memcpy(&ack, buffer, sizeof ack);
+    return true;
+}
+
 fs::path TrialFolder(const Subject& subject) {
     const char* base = std::getenv("FERN_TEST_TMP");
     std::string name = std::string("crash-") + subject.name + "-" + std::to_string(::getpid());
@@ -150,7 +293,7 @@ TEST_P(CrashTrials, AKillDuringSavesLosesNothingAndLeavesNothingHalfWritten) {
     fs::create_directories(dir);
     std::mt19937 rng(gSeed);
     std::uniform_int_distribution<int> delayUs(0, 30000);
-    std::int64_t acknowledged = 0, inFlightHits = 0;
+    std::int64_t acknowledged = 0, inFlightHits = 0, tears = 0;
     for (int trial = 0; trial < gTrials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         int fds[2];
@@ -163,8 +306,14 @@ TEST_P(CrashTrials, AKillDuringSavesLosesNothingAndLeavesNothingHalfWritten) {
             ::_exit(0);
         }
         ::close(fds[1]);
+        std::int64_t last = acknowledged;
+        if (subject.slowStart) {
+            const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            ASSERT_TRUE(ReadOneAck(fds[0], last, started)) << "the child did not start";
+            ASSERT_EQ(last, acknowledged) << "the child started from another generation";
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs(rng));
-        std::int64_t last = ReadAcks(fds[0], acknowledged, &deadline);
+        last = ReadAcks(fds[0], last, &deadline);
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -172,21 +321,29 @@ TEST_P(CrashTrials, AKillDuringSavesLosesNothingAndLeavesNothingHalfWritten) {
         last = ReadAcks(fds[0], last, nullptr);
         ::close(fds[0]);
 
+        const bool torn = subject.tear && subject.tear(dir, rng);
+        tears += torn;
         const Found found = subject.open(dir);
-        ASSERT_EQ(found.fault, "") << "after generation " << last;
-        ASSERT_TRUE(found.generation == last || found.generation == last + 1)
-            << "found generation " << found.generation << ", last acknowledged " << last;
+        ASSERT_EQ(found.fault, "") << "after generation " << last << (torn ? ", the one in flight cut short" : "");
+        if (torn) {
+            ASSERT_EQ(found.generation, last) << "the generation cut short counted, last acknowledged " << last;
+        } else {
+            ASSERT_TRUE(found.generation == last || found.generation == last + 1)
+                << "found generation " << found.generation << ", last acknowledged " << last;
+        }
         inFlightHits += found.generation == last + 1;
         acknowledged = found.generation;
     }
     fs::remove_all(dir);
     RecordProperty("generations", static_cast<int>(acknowledged));
-    std::printf("%s: %d trials, %lld generations saved, the in-flight one found after %lld kills\n", subject.name,
+    std::printf("%s: %d trials, %lld generations saved, the in-flight one found after %lld kills", subject.name,
                 gTrials, static_cast<long long>(acknowledged), static_cast<long long>(inFlightHits));
+    if (subject.tear) std::printf(", cut short after %lld", static_cast<long long>(tears));
+    std::printf("\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, CrashTrials,
-                         ::testing::Values(&kSubjects[0]),
+                         ::testing::Values(&kSubjects[0], &kSubjects[1]),
                          [](const ::testing::TestParamInfo<const Subject*>& info) {
                              std::string name;
                              for (const char* c = info.param->name; *c; ++c)
