@@ -134,7 +134,7 @@ std::string ReportTable(const std::vector<LevelSummary>& rows) {
             if (std::abs(r.winRate - TargetWinRate(r.level)) <= kTargetBand + 1e-9)
                 ++inBand;
             else
-                outside += " " + std::to_string(r.level);
+                outside.append(" ").append(std::to_string(r.level));
         }
         out += Format("%s: %d of %d levels within %.0f points of the target line", bot.c_str(), inBand, levels,
                       100 * kTargetBand);

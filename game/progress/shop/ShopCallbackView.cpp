@@ -60,7 +60,7 @@ void ShopCallbackView::ShowSuccess(const std::vector<ShopItem>& purchasedItems) 
             fern::GameObject* r = row.get();
             if (!r || r->name != NameOf(item.mItemID)) continue;
             r->SetActive(true);
-            if (fern::Text* label = CountLabel(r)) label->text = "+" + std::to_string(item.mCount);
+            if (fern::Text* label = CountLabel(r)) label->text = std::string("+").append(std::to_string(item.mCount));
         }
     LayOutRows();
     SlideIn();
