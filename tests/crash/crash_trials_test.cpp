@@ -122,13 +122,13 @@ std::string FileBytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The child: a started game, the shop open, then purchase after purchase through the shop's
-// buttons and the desktop store's dialog; each is acknowledged once its grant is saved.
 [[noreturn]] void ChildFails(const std::string& why) {
     std::fprintf(stderr, "the buying child: %s\n", why.c_str());
     ::_exit(3);
 }
 
+// The child: a started game, then purchase after purchase through the shop's buttons and the
+// desktop store's dialog; each is acknowledged once its grant is saved.
 void BuyForever(const fs::path& dir, int ack) {
     auto game = StartGame(dir);
     if (!game) ChildFails("the game did not start");
