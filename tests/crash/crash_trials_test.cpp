@@ -59,6 +59,9 @@ struct Subject {
     /// kill's random moment counts from then (a start longer than the kill's window would
     /// otherwise take most kills).
     bool slowStart = false;
+    /// The kill comes at a random moment within this many milliseconds (of the start, or of the
+    /// acknowledged start): a few of its saves, so that every part of one is hit.
+    int killWithinMs = 30;
     /// Between the kill and the open: may damage the files as a stop in the middle of a write
     /// could (a power cut, not a kill, can leave a write half done); true when it did, and then
     /// the generation in flight must count for nothing.
@@ -108,7 +111,8 @@ constexpr int kGemsAtFirst = 20;
 // not granted. A first start writes a returning player who took today's calendar prize, so the
 // map is the first thing shown and no gems come from elsewhere.
 std::unique_ptr<fizz::sim::Session> StartGame(const fs::path& dir) {
-    auto session = std::make_unique<fizz::sim::Session>(7, dir);
+    // Lean: the same game without what only shows, so a purchase takes a few milliseconds.
+    auto session = std::make_unique<fizz::sim::Session>(7, dir, true);
     if (!fs::exists(dir / "prefs.json"))
         session->WriteStore({{"Level.001.StarsCount", 3},
                              {"Gems", kGemsAtFirst},
@@ -228,7 +232,7 @@ const Subject kSubjects[] = {
                  found.fault = "a damaged file was kept aside: " + entry.path().filename().string();
          return found;
      }},
-    {"purchase record", BuyForever, StartAndCount, true, CutTheUngrantedLine},
+    {"purchase record", BuyForever, StartAndCount, true, 100, CutTheUngrantedLine},
 };
 
 // Reads every acknowledgement the child wrote, until `deadline` (or until the pipe closes
@@ -292,7 +296,7 @@ TEST_P(CrashTrials, AKillDuringSavesLosesNothingAndLeavesNothingHalfWritten) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::mt19937 rng(gSeed);
-    std::uniform_int_distribution<int> delayUs(0, 30000);
+    std::uniform_int_distribution<int> delayUs(0, subject.killWithinMs * 1000);
     std::int64_t acknowledged = 0, inFlightHits = 0, tears = 0;
     for (int trial = 0; trial < gTrials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
