@@ -1,5 +1,7 @@
 // The purchase record as the game finds it in the data folder: lines it cannot take as purchases
 // count for nothing, and a record whose numbers are used up takes no more.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -10,6 +12,8 @@
 
 namespace fizz::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 class PurchaseRecordFile : public ShopSession {
 protected:
@@ -71,6 +75,29 @@ TEST_F(PurchaseRecordFile, ARecordAtTheLargestNumberRefusesTheNextPurchaseWhichI
     EXPECT_EQ(Gems(), gems + 250) << "nothing recorded, so nothing can be granted twice: granted at once";
     EXPECT_EQ(ResultRows(), (std::vector<std::pair<std::string, std::string>>{{"gems", "+250"}}));
     EXPECT_EQ(engine().prefs.GetInt(PrefKeys::kPurchasesGranted), std::numeric_limits<int>::max());
+}
+
+TEST_F(PurchaseRecordFile, ARecordThatIsAFifoOrADeviceHoldsNeitherTheStartNorAPurchaseUp) {
+    const fs::path record = dir.path / PurchaseRecord::kFileName;
+    for (const char* kind : {"fifo", "/dev/zero"}) {
+        SCOPED_TRACE(kind);
+        fs::remove(record);
+        if (kind == std::string("fifo"))
+            ASSERT_EQ(::mkfifo(record.c_str(), 0644), 0);
+        else
+            fs::create_symlink(kind, record);
+        Start();
+        EXPECT_FALSE(ShopOpen()) << "nothing read, nothing to grant";
+        const int gems = Gems();
+        OpenShop();
+        Buy("gems_100");
+        EXPECT_EQ(Gems(), gems + 100) << "not recorded, so granted at once";
+        EXPECT_TRUE(fs::is_symlink(record) || fs::is_fifo(record)) << "left as it was";
+        bool said = false;
+        for (const fern::Log::Line& line : engine().log.Lines())
+            said = said || line.text.find("cannot record a purchase: " + record.string() + " cannot be read") != std::string::npos;
+        EXPECT_TRUE(said);
+    }
 }
 
 TEST_F(PurchaseRecordFile, ANegativeGrantedCountStillNumbersTheFirstPurchaseOne) {

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
+#include "engine/io/Files.h"
 #include "game/progress/PrefKeys.h"
 
 namespace fizz {
@@ -32,7 +32,7 @@ std::string IsoText(const fern::DateTime& utc) {
 // Writes all of `text` at the end of the file and syncs it; a new file's folder entry is synced too.
 fern::Result<void> AppendSynced(const std::filesystem::path& file, const std::string& text) {
     const bool existed = std::filesystem::exists(file);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) return fern::Error{"cannot open " + file.string() + ": " + ErrnoText(errno)};
     std::size_t done = 0;
     int err = 0;
@@ -84,11 +84,18 @@ std::filesystem::path PurchaseRecord::File() const {
     return store.empty() ? std::filesystem::path() : store.parent_path() / kFileName;
 }
 
-std::vector<PurchaseRecord::Entry> PurchaseRecord::Entries() const {
+fern::Result<std::string> PurchaseRecord::ReadFile() const {
     const std::filesystem::path file = File();
-    if (file.empty()) return memory_;
+    // Opened like the store: a FIFO or a device there must not hold the start (or a purchase) up.
+    fern::FileBytes read = fern::ReadRegularFile(file, kMaxBytes);
+    if (read.status == fern::FileBytes::Status::Refused)
+        return fern::Error{file.string() + " cannot be read: " + read.why};
+    return std::move(read.bytes);
+}
+
+std::vector<PurchaseRecord::Entry> PurchaseRecord::Parse(const std::string& bytes) const {
     std::vector<Entry> out;
-    std::ifstream in(file, std::ios::binary);
+    std::istringstream in(bytes);
     std::string line;
     int lineNumber = 0;
     while (std::getline(in, line)) {
@@ -100,21 +107,33 @@ std::vector<PurchaseRecord::Entry> PurchaseRecord::Entries() const {
         }
         // Only the last line can be cut short by a stop; anything else is damage worth a line.
         if (in.peek() != std::char_traits<char>::eof())
-            engine_.log.Warning(file.string() + ":" + std::to_string(lineNumber) + ": not a purchase; skipped");
+            engine_.log.Warning(File().string() + ":" + std::to_string(lineNumber) + ": not a purchase; skipped");
     }
     return out;
 }
 
-int PurchaseRecord::LastNumber() const {
-    int last = std::max(0, engine_.prefs.GetInt(PrefKeys::kPurchasesGranted));
-    for (const Entry& e : Entries())
-        last = std::max(last, e.number);
-    return last;
+std::vector<PurchaseRecord::Entry> PurchaseRecord::Entries() const {
+    if (File().empty()) return memory_;
+    auto bytes = ReadFile();
+    if (!bytes.ok()) {
+        engine_.log.Warning(bytes.error().message + "; no purchase read from it");
+        return {};
+    }
+    return Parse(bytes.value());
 }
 
 fern::Result<int> PurchaseRecord::Append(const std::string& productId) {
     const std::filesystem::path file = File();
-    const int last = LastNumber();
+    std::string bytes;
+    if (!file.empty()) {
+        // Numbered after a record that could not be read, a purchase could take a used number.
+        auto read = ReadFile();
+        if (!read.ok()) return fern::Error{"cannot record a purchase: " + read.error().message};
+        bytes = std::move(read.value());
+    }
+    int last = std::max(0, engine_.prefs.GetInt(PrefKeys::kPurchasesGranted));
+    for (const Entry& e : file.empty() ? memory_ : Parse(bytes))
+        last = std::max(last, e.number);
     if (last == std::numeric_limits<int>::max())
         return fern::Error{"cannot record a purchase: the record's purchase numbers are used up"};
     const Entry entry{last + 1, productId, IsoText(engine_.clock.UtcNow())};
@@ -125,12 +144,7 @@ fern::Result<int> PurchaseRecord::Append(const std::string& productId) {
     nlohmann::json line = {{"purchase", entry.number}, {"product", entry.product}, {"time", entry.time}};
     std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     // A line cut short by an earlier stop must not swallow this one.
-    std::error_code ec;
-    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > 0) {
-        std::ifstream in(file, std::ios::binary);
-        in.seekg(-1, std::ios::end);
-        if (in.get() != '\n') text.insert(text.begin(), '\n');
-    }
+    if (!bytes.empty() && bytes.back() != '\n') text.insert(text.begin(), '\n');
     if (auto r = AppendSynced(file, text); !r.ok()) return r.error();
     return entry.number;
 }

@@ -8,6 +8,7 @@
 // Depends on: the engine (its preference store and clock), nlohmann-json, POSIX file calls.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,10 +34,12 @@ public:
     explicit PurchaseRecord(fern::Engine& engine) : engine_(engine) {}
 
     /// Appends a completed purchase and syncs it to the disk; returns its number. An Error
-    /// (naming the file) when it could not be written.
+    /// (naming the file) when it could not be written, when the record cannot be read, or when
+    /// its numbers are used up.
     fern::Result<int> Append(const std::string& productId);
     /// Every purchase recorded, oldest first. A last line cut short by a stop while it was
-    /// written is left out (its purchase was never granted nor reported complete).
+    /// written is left out (its purchase was never granted nor reported complete); a record
+    /// that cannot be read (see ReadFile) gives none, with a warning.
     std::vector<Entry> Entries() const;
     /// The purchases recorded and not yet granted, oldest first.
     std::vector<Entry> Ungranted() const;
@@ -52,8 +55,14 @@ public:
     /// True unless the fault hook stops at `step`.
     bool StepAllowed(std::string_view step) const { return !faultHook || faultHook(step); }
 
+    /// A record larger than this is not read (nor added to): far more purchases than a player makes.
+    static constexpr std::size_t kMaxBytes = 16u << 20;
+
 private:
-    int LastNumber() const;
+    // The file's bytes (none when it is missing), or an Error when it is there and cannot be
+    // read: not a regular file, over kMaxBytes, a read error.
+    fern::Result<std::string> ReadFile() const;
+    std::vector<Entry> Parse(const std::string& bytes) const;
     fern::Engine& engine_;
     std::vector<Entry> memory_;
 };
