@@ -4,8 +4,9 @@
 //       prints the game at rest afterwards as one JSON object; a malformed scenario, or a step
 //       that cannot be done, is reported on standard error with exit 2. --lean plays faster by
 //       working out nothing that only shows; the output is the same.
-//   fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N]
-//       plays levels with a bot, one JSON line per play (app/sim/Play.h).
+//   fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N] [--full]
+//       plays levels with a bot, one JSON line per play (app/sim/Play.h), on lean engines unless
+//       --full says otherwise; the lines are the same.
 //   fernfizz-sim report PLAYS.jsonl... [--csv FILE] [--plot FILE.svg]
 //       the per-level table of those lines (app/sim/Report.h).
 //   fernfizz-sim soak [--moves N] [--seed N]
@@ -27,7 +28,7 @@ namespace {
 
 int Usage() {
     std::fputs("usage: fernfizz-sim replay SCENARIO.json [--data-dir DIR] [--lean]\n"
-               "       fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N]\n"
+               "       fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N] [--full]\n"
                "       fernfizz-sim report PLAYS.jsonl... [--csv FILE] [--plot FILE.svg]\n"
                "       fernfizz-sim soak [--moves N] [--seed N]\n",
                stderr);

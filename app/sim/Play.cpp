@@ -83,7 +83,7 @@ std::vector<Job> Jobs(const PlayOptions& o, const std::vector<Level>& levels) {
 
 std::string PlayJob(const PlayOptions& o, const Job& job) {
     auto played = PlayOnce(job.level->text, job.level->source, job.level->number, o.bot,
-                           PlaySeed(o.seed, job.level->number, job.index), job.index);
+                           PlaySeed(o.seed, job.level->number, job.index), job.index, o.lean);
     // A failed play travels as "!message", which no JSON line starts with.
     return played.ok() ? played->dump() : "!" + played.error().message;
 }
@@ -187,7 +187,8 @@ fern::Result<void> RunInWorkers(const PlayOptions& o, const std::vector<Job>& jo
 
 int PlayUsage(const std::string& why) {
     if (!why.empty()) std::fprintf(stderr, "fernfizz-sim play: %s\n", why.c_str());
-    std::fputs("usage: fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N]\n",
+    std::fputs("usage: fernfizz-sim play LEVEL... [--bot NAME] [--plays N] [--seed S] [--jobs J] [--shard K/N]"
+               " [--full]\n",
                stderr);
     return 2;
 }
@@ -207,11 +208,11 @@ std::uint64_t PlaySeed(std::uint64_t runSeed, int levelNumber, int index) {
 
 fern::Result<nlohmann::ordered_json> PlayOnce(const std::string& levelText, const std::string& levelSource,
                                               int levelNumber, const std::string& botName, std::uint64_t seed,
-                                              int index) {
+                                              int index, bool lean) {
     std::unique_ptr<Bot> bot = MakeBot(botName);
     if (!bot) return fern::Error{"no bot \"" + botName + "\""};
     const std::string play = levelSource + " seed " + std::to_string(seed);
-    Session session(seed);
+    Session session(seed, {}, lean);
     if (auto started = session.StartLevel(levelText, levelNumber); !started.ok()) {
         // The game names the level by its resource; the designer knows it by its file.
         std::string message = started.error().message;
@@ -320,6 +321,8 @@ int PlayMain(const std::vector<std::string>& args) {
         } else if (a == "--jobs" && hasValue) {
             if (!ReadNumber(args[++i], 1, n) || n > 1024) return PlayUsage("--jobs takes a number from 1 to 1024");
             o.jobs = static_cast<int>(n);
+        } else if (a == "--lean" || a == "--full") {
+            o.lean = a == "--lean";
         } else if (a == "--shard" && hasValue) {
             const std::string v = args[++i];
             const auto slash = v.find('/');

@@ -27,6 +27,7 @@ struct PlayOptions {
     int jobs = 1;               ///< processes playing at once
     int shard = 1, shards = 1;  ///< this run plays the plays numbered shard - 1, shard - 1 + shards, ...
     bool progress = false;      ///< a progress line on standard error
+    bool lean = true;           ///< plays on lean engines (Session's `lean`): the same lines, sooner
 };
 
 /// The seed of play `index` of level `levelNumber` in a run seeded with `runSeed`: below 2^31.
@@ -34,10 +35,11 @@ std::uint64_t PlaySeed(std::uint64_t runSeed, int levelNumber, int index);
 
 /// One play of a level's text, numbered `levelNumber`, by the named bot on `seed`: the play's
 /// line as a JSON object (see the README), or the error (unknown bot, a level that does not
-/// load, a board the checker finds broken, a game that stops answering).
+/// load, a board the checker finds broken, a game that stops answering). `lean` plays it on a
+/// lean engine, with the same line.
 fern::Result<nlohmann::ordered_json> PlayOnce(const std::string& levelText, const std::string& levelSource,
                                               int levelNumber, const std::string& bot, std::uint64_t seed,
-                                              int index = 0);
+                                              int index = 0, bool lean = false);
 
 /// Runs every play of the options and hands each line (without its newline) to `out` in play
 /// order, whatever the number of jobs. The error names the play that failed.

@@ -1,5 +1,5 @@
 // fernfizz-sim play: bots draw only legal chains, a play's line replays to the same end, the
-// lines do not depend on --jobs, and shards run through GNU parallel merge into the single
+// lines depend neither on --jobs nor on a lean engine, and shards run through GNU parallel merge into the single
 // run's report.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -186,6 +186,27 @@ TEST(Play, LinesAreTheSameWhateverTheJobs) {
     EXPECT_EQ(seeds.size(), 6u) << "every play has its own seed";
 }
 
+TEST(Play, LinesAreTheSameOnALeanAndAFullEngine) {
+    // Bombs, a time limit, cages and ingredients: the mechanics whose timing a lean engine
+    // could most easily shift.
+    sim::PlayOptions o;
+    o.levels = {kLevels / "41.txt", kLevels / "51.txt", kLevels / "26.txt", kLevels / "36.txt"};
+    o.seed = 3;
+    o.jobs = 4;
+    for (const char* bot : {"greedy", "lookahead"}) {
+        SCOPED_TRACE(bot);
+        o.bot = bot;
+        std::vector<std::string> lines[2];
+        for (int lean = 0; lean < 2; ++lean) {
+            o.lean = lean == 1;
+            ASSERT_TRUE(sim::RunPlays(o, [&](const std::string& l) { lines[lean].push_back(l); }).ok());
+        }
+        ASSERT_EQ(lines[0].size(), o.levels.size());
+        for (std::size_t i = 0; i < lines[0].size(); ++i)
+            EXPECT_EQ(lines[1][i], lines[0][i]) << o.levels[i];
+    }
+}
+
 TEST(Play, ShardsTakeEveryNthPlayAndTogetherMakeTheWholeRun) {
     sim::PlayOptions o;
     o.levels = {kLevels / "2.txt"};
@@ -235,6 +256,7 @@ TEST(Play, BadOptionsAndLevelsAreRefused) {
         {level + " --shard 3/2", 2},
         {level + " --shard 0/2", 2},
         {level + " --frobnicate", 2},
+        {level + " --full", 0},
         {level + " --bot nobody", 1},
         {"no-such-level.txt", 1},
     };
