@@ -21,6 +21,21 @@ namespace fizz::sim {
 
 class Session;
 
+/// A bot's move as the play goes on with it.
+struct Move {
+    std::vector<Cell> cells;  ///< the chain; empty when the bot sees none
+    /// The bot drew the chain on the session itself and then waited as WaitForChain does;
+    /// `ready` is what that wait answered.
+    bool drawn = false;
+    bool ready = false;
+    /// The play goes on in a copy of this process (`copy`), which played the chain ahead and
+    /// sends the finished play's line through `lineFrom`.
+    int lineFrom = -1;
+    int copy = -1;
+    /// This process is such a copy: its finished play goes to `lineTo`, and it ends there.
+    int lineTo = -1;
+};
+
 class Bot {
 public:
     virtual ~Bot() = default;
@@ -28,6 +43,9 @@ public:
     /// only, never from the game's random source; the bot may run the session's game only
     /// in a copy of the process (see Lookahead), never the session itself.
     virtual std::vector<Cell> Choose(Session& session, std::mt19937& rng) = 0;
+    /// The move to make now: by default Choose's chain, for the play to draw. A bot that plays
+    /// chains ahead may play one on the session itself, or go on in the copy that played it.
+    virtual Move Decide(Session& session, std::mt19937& rng) { return Move{.cells = Choose(session, rng)}; }
 };
 
 using BotFactory = std::function<std::unique_ptr<Bot>()>;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -199,20 +200,46 @@ bool ReadNumber(const std::string& text, long long low, long long& value) {
     return value >= low;
 }
 
-}  // namespace
-
-std::uint64_t PlaySeed(std::uint64_t runSeed, int levelNumber, int index) {
-    const std::uint64_t h = Mix(Mix(Mix(runSeed) ^ static_cast<std::uint64_t>(levelNumber)) ^ static_cast<std::uint64_t>(index));
-    return h & 0x7fffffffull;
+// The copy of the process that went on with the play sends its finished line, or "!error".
+fern::Result<nlohmann::ordered_json> ReceivePlay(int fd, pid_t copy) {
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    ::waitpid(copy, nullptr, 0);
+    if (text.empty()) return fern::Error{"the copy of the game that went on with the play stopped"};
+    if (text[0] == '!') return fern::Error{text.substr(1)};
+    auto line = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (line.is_discarded()) return fern::Error{"the copy of the game that went on with the play sent a broken line"};
+    return line;
 }
 
-fern::Result<nlohmann::ordered_json> PlayOnce(const std::string& levelText, const std::string& levelSource,
-                                              int levelNumber, const std::string& botName, std::uint64_t seed,
-                                              int index, bool lean) {
+// Ends a copy that went on with a play: its line goes back to the process that handed it on.
+[[noreturn]] void SendPlay(int fd, const fern::Result<nlohmann::ordered_json>& played) {
+    const std::string text = played.ok() ? played->dump() : "!" + played.error().message;
+    for (std::size_t sent = 0; sent < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);  // no exit handlers: they belong to the process that started the play
+}
+
+// The play itself, on a game held by `holder`; `lineTo` is set once this process has become the
+// copy that goes on with it.
+fern::Result<nlohmann::ordered_json> PlayLevel(const std::string& levelText, const std::string& levelSource,
+                                               int levelNumber, const std::string& botName, std::uint64_t seed,
+                                               int index, bool lean, std::unique_ptr<Session>& holder,
+                                               int& lineTo) {
     std::unique_ptr<Bot> bot = MakeBot(botName);
     if (!bot) return fern::Error{"no bot \"" + botName + "\""};
     const std::string play = levelSource + " seed " + std::to_string(seed);
-    Session session(seed, {}, lean);
+    Session& session = *(holder = std::make_unique<Session>(seed, std::filesystem::path{}, lean));
     if (auto started = session.StartLevel(levelText, levelNumber); !started.ok()) {
         // The game names the level by its resource; the designer knows it by its file.
         std::string message = started.error().message;
@@ -228,13 +255,19 @@ fern::Result<nlohmann::ordered_json> PlayOnce(const std::string& levelText, cons
     nlohmann::ordered_json chains = nlohmann::ordered_json::array();
     bool stuck = false;
     int waits = 0;
-    // The same frames as a replay of the chains: wait for the board, draw, and so on.
+    // The same frames as a replay of the chains: wait for the board, draw, and so on; a move the
+    // bot drew ahead has had its draw and its wait.
+    Move move;
     for (;;) {
-        if (!session.WaitForChain()) return fern::Error{play + ": the board never took chain " + std::to_string(chains.size())};
+        if (!(move.drawn ? move.ready : session.WaitForChain()))
+            return fern::Error{play + ": the board never took chain " + std::to_string(chains.size())};
         if (session.LevelEnded()) break;
         if (const auto faults = BoardInvariants::Check(lm, true); !faults.empty())
             return fern::Error{play + ": after chain " + std::to_string(chains.size()) + ": " + faults.front()};
-        const std::vector<Cell> chain = lm.moveID < kMostChains ? bot->Choose(session, rng) : std::vector<Cell>{};
+        move = lm.moveID < kMostChains ? bot->Decide(session, rng) : Move{};
+        if (move.lineTo >= 0) lineTo = move.lineTo;
+        if (move.lineFrom >= 0) return ReceivePlay(move.lineFrom, move.copy);
+        const std::vector<Cell>& chain = move.cells;
         if (chain.empty()) {
             // An empty chain is a frame's wait, in the replay too: the game reshuffles a board
             // that offers no chain once its hint search has found none.
@@ -250,7 +283,7 @@ fern::Result<nlohmann::ordered_json> PlayOnce(const std::string& levelText, cons
         for (const auto& [c, r] : chain)
             cells.push_back({c, r});
         chains.push_back(std::move(cells));
-        session.DrawChain(chain);
+        if (!move.drawn) session.DrawChain(chain);
     }
     // What was left when the level ended, before the bonus turns it into stripes.
     const int left = lm.Limit;
@@ -275,6 +308,24 @@ fern::Result<nlohmann::ordered_json> PlayOnce(const std::string& levelText, cons
     j["gameTime"] = std::round(session.engine().time.time * 100) / 100;
     j["chains"] = std::move(chains);
     return j;
+}
+
+}  // namespace
+
+std::uint64_t PlaySeed(std::uint64_t runSeed, int levelNumber, int index) {
+    const std::uint64_t h = Mix(Mix(Mix(runSeed) ^ static_cast<std::uint64_t>(levelNumber)) ^ static_cast<std::uint64_t>(index));
+    return h & 0x7fffffffull;
+}
+
+fern::Result<nlohmann::ordered_json> PlayOnce(const std::string& levelText, const std::string& levelSource,
+                                              int levelNumber, const std::string& botName, std::uint64_t seed,
+                                              int index, bool lean) {
+    std::unique_ptr<Session> game;
+    int lineTo = -1;
+    auto played = PlayLevel(levelText, levelSource, levelNumber, botName, seed, index, lean, game, lineTo);
+    // A copy ends without taking its game apart, which would only cost it time.
+    if (lineTo >= 0) SendPlay(lineTo, played);
+    return played;
 }
 
 fern::Result<void> RunPlays(const PlayOptions& o, const std::function<void(const std::string&)>& out) {
