@@ -136,8 +136,11 @@ RecordingStart Recorder::StartOf(const fern::Engine& engine, std::uint64_t seed)
     RecordingStart start;
     start.seed = seed;
     start.clock = engine.clock.Now().ToLocalText();
-    for (const auto& [key, value] : engine.prefs.Entries())
-        std::visit([&start, &key](const auto& v) { start.store[key] = v; }, value);
+    // Named apart from the pair: clang 14 cannot capture a structured binding.
+    for (const auto& entry : engine.prefs.Entries()) {
+        const auto& key = entry.first;
+        std::visit([&start, &key](const auto& v) { start.store[key] = v; }, entry.second);
+    }
     // A new player's store is empty; the game writes its first run itself, as it did here.
     return start;
 }
