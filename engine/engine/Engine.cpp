@@ -171,16 +171,12 @@ void Engine::DropHook(FrameHook h, Component& c) {
     slot = Component::kNoSlot;
 }
 
-// A class that turned out not to have a hook: every component of it leaves that hook's list,
-// and components of it made later never join.
+// A class that turned out not to have a hook: this component leaves that hook's list, the
+// others of its class already listed leave it the first time they are visited (a call of the
+// empty hook), and components of it made later never join.
 void Engine::DropLackingClass(FrameHook h, Component& c) {
-    const std::type_index type(typeid(c));
-    lacksByType_[type] |= c.lacks_;
-    for (Component* other : List(h).items)
-        if (other && std::type_index(typeid(*other)) == type) {
-            other->lacks_ |= c.lacks_;
-            DropHook(h, *other);
-        }
+    lacksByType_[std::type_index(typeid(c))] |= c.lacks_;
+    DropHook(h, c);
 }
 
 void Engine::RemoveFromLists(Component& c) {
@@ -189,15 +185,17 @@ void Engine::RemoveFromLists(Component& c) {
     UnqueueStart(c);
 }
 
+// A hole costs the walk one byte, closing them costs a pass over the whole list: lists are
+// closed up only once a good share of them is holes.
 void Engine::CompactLists() {
     for (std::size_t h = 0; h < std::size(lists_); ++h) {
         HookList& l = lists_[h];
-        if (l.holes == 0) continue;
+        if (l.holes == 0 || l.holes * 4 < l.items.size() + 64) continue;
         std::size_t n = 0;
-        for (Component* c : l.items)
-            if (c) {
+        for (std::size_t i = 0; i < l.items.size(); ++i)
+            if (Component* c = l.items[i]) {
                 c->slots_[h] = static_cast<std::uint32_t>(n);
-                l.live[n] = Runs(*c) ? 1 : 0;
+                l.live[n] = l.live[i];
                 l.items[n++] = c;
             }
         l.items.resize(n);
@@ -212,8 +210,9 @@ void Engine::ForEachIn(FrameHook h, Fn&& fn) {
     const std::size_t n = List(h).items.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (!List(h).live[i]) continue;
+        // The byte is kept exact (RefreshLive), so the owner is not read again here.
         Component* c = List(h).items[i];
-        if (c && !c->destroying_ && c->enabled_ && c->owner_->activeInHierarchy_) fn(*c);
+        if (c && !c->destroying_ && c->enabled_) fn(*c);
     }
 }
 
@@ -290,6 +289,7 @@ void Engine::Awaken(GameObject* root) {
         stack.pop_back();
         g->constructing_ = true;
         g->activeInHierarchy_ = false;
+        RefreshLive(*g);
         for (Transform* t : g->transform_.children_)
             stack.push_back(t->owner_);
     }
@@ -409,6 +409,7 @@ void Engine::RemoveObject(GameObject& root) {
             if (g->activeInHierarchy_) RunDisable(*c);
         }
         g->activeInHierarchy_ = false;
+        RefreshLive(*g);
         routines.StopObject(g->id().Packed());
         for (auto& c : g->components_)
             routines.StopOwner(c.get());

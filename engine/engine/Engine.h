@@ -17,8 +17,9 @@
 //   7. routines waiting for the end of the frame; destroyed objects are removed.
 // Start runs for new components before steps 2 and 3. Components are visited in creation
 // order; components created during a phase are first visited in the next phase. Each hook
-// walks only the components whose class has it (a class that does not override Update is
-// dropped from the Update list the first time), and Start only those waiting to start.
+// walks only the components whose class has it (a component whose class does not override
+// Update leaves the Update list the first time it is visited, and later ones of that class never
+// join), and Start only those waiting to start.
 #pragma once
 
 #include <algorithm>
