@@ -38,9 +38,13 @@ private:
     std::uint64_t state_;
 };
 
+// Marks a break in a polyline: no piece joins the points on either side of it.
+const fern::Vector3 kNoPoint{1e30f, 1e30f, 0};
+
 float DistanceToPolyline(fern::Vector2 p, const std::vector<fern::Vector3>& line) {
     float best = 1e9f;
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        if (line[i] == kNoPoint || line[i + 1] == kNoPoint) continue;
         const fern::Vector2 a{line[i].x, line[i].y}, b{line[i + 1].x, line[i + 1].y};
         const fern::Vector2 ab = b - a, ap = p - a;
         const float len = ab.x * ab.x + ab.y * ab.y;
@@ -149,6 +153,15 @@ void LevelsMap::PlantGarden(const std::vector<fern::Vector3>& markers) {
     GardenRandom random(0x6A7DE4);
     const float half = gardenWidth * 0.5f;
     std::vector<fern::Vector2> planted;
+    // Only what lies within a plant's reach of a band can crowd a spot in it: the checks look at
+    // the path's pieces, the markers and the plants of the bands that near (a margin of a world
+    // unit over the widest plant), not at the whole map, which is what made the map slow to build.
+    float widest = 0;
+    for (const fern::SpriteRef& sprite : gardenSprites)
+        widest = std::max({widest, sprite->size.x, sprite->size.y});
+    const float farthest = 0.5f * widest * kPlantScales.back() + 1.9f + 1.0f;
+    std::vector<std::size_t> bandPlanted;  // index in `planted` of each band's first plant
+    std::vector<fern::Vector3> nearWay, nearMarkers;
     auto plant = [&](fern::Transform* band, fern::SpriteRef sprite, fern::Vector2 at, float scale, int order,
                      bool flip) {
         fern::GameObject* o = engine().CreateObject(sprite->name.substr(sprite->name.rfind('/') + 1), band);
@@ -163,6 +176,7 @@ void LevelsMap::PlantGarden(const std::vector<fern::Vector3>& markers) {
         fern::GameObject* bandObject = engine().CreateObject("Band" + std::to_string(b), garden);
         fern::Transform* band = bandObject->transform();
         const float y0 = gardenBottom_ + static_cast<float>(b) * gardenBandHeight_;
+        bandPlanted.push_back(planted.size());
         for (int k = 0; k < 3 && !meadowSprites.empty(); ++k) {
             const fern::Vector2 at{random.Range(-half, half), random.Range(y0, y0 + gardenBandHeight_)};
             plant(band, meadowSprites[static_cast<std::size_t>(random.Index(meadowSprites.size()))], at,
@@ -173,6 +187,22 @@ void LevelsMap::PlantGarden(const std::vector<fern::Vector3>& markers) {
             gardenBands_.emplace_back(bandObject);
             continue;
         }
+        const float lowest = y0 - farthest, highest = y0 + gardenBandHeight_ + farthest;
+        nearWay.clear();
+        for (std::size_t i = 0; i + 1 < way.size(); ++i)
+            if (std::max(way[i].y, way[i + 1].y) >= lowest && std::min(way[i].y, way[i + 1].y) <= highest) {
+                if (nearWay.empty() || nearWay.back() != way[i]) {
+                    if (!nearWay.empty()) nearWay.push_back(kNoPoint);
+                    nearWay.push_back(way[i]);
+                }
+                nearWay.push_back(way[i + 1]);
+            }
+        nearMarkers.clear();
+        for (const fern::Vector3& m : markers)
+            if (m.y >= lowest && m.y <= highest) nearMarkers.push_back(m);
+        std::size_t firstNear = bandPlanted.back();
+        for (int j = b - 1; j >= 0 && static_cast<float>(b - j - 1) * gardenBandHeight_ <= farthest; --j)
+            firstNear = bandPlanted[static_cast<std::size_t>(j)];
         // Denser near the path, where a portrait screen looks; sparser out in the side garden.
         const int wanted = 34;
         for (int tries = 0, placed = 0; placed < wanted && tries < wanted * 8; ++tries) {
@@ -184,12 +214,12 @@ void LevelsMap::PlantGarden(const std::vector<fern::Vector3>& markers) {
                 gardenSprites[static_cast<std::size_t>(random.Index(gardenSprites.size()))];
             const float scale = kPlantScales[static_cast<std::size_t>(random.Index(kPlantScales.size()))];
             const float reach = 0.5f * std::max(sprite->size.x, sprite->size.y) * scale;
-            if (DistanceToPolyline(at, way) < reach + 1.2f) continue;
+            if (DistanceToPolyline(at, nearWay) < reach + 1.2f) continue;
             bool crowded = false;
-            for (const fern::Vector3& m : markers)
+            for (const fern::Vector3& m : nearMarkers)
                 crowded = crowded || (fern::Vector2(m.x, m.y) - at).Magnitude() < reach + 1.9f;
-            for (const fern::Vector2& p : planted)
-                crowded = crowded || (p - at).Magnitude() < reach + 0.5f;
+            for (std::size_t i = firstNear; i < planted.size() && !crowded; ++i)
+                crowded = (planted[i] - at).Magnitude() < reach + 0.5f;
             if (crowded) continue;
             planted.push_back(at);
             plant(band, sprite, at, scale, -20, random.value() < 0.5f);
