@@ -24,6 +24,15 @@
 #include "app/sim/Report.h"
 #include "app/sim/Soak.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FIZZ_SIM_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FIZZ_SIM_SANITIZED 1
+#endif
+
 namespace {
 
 int Usage() {
@@ -65,7 +74,19 @@ int main(int argc, char** argv) {
         }
     }
     if (scenario.empty()) return Usage();
-    const fizz::sim::ReplayOutcome out = fizz::sim::ReplayFile(scenario, dataDir, lean);
+    fizz::sim::ReplayHooks hooks;
+#if !defined(FIZZ_SIM_SANITIZED)
+    // Done once the end state is out: taking a whole game apart object by object cost a fifth of
+    // a short replay, and nothing is kept at exit (the store and analytics are written as they go).
+    // The sanitizer build takes it apart, so what leaks still shows there.
+    hooks.finished = [](fizz::sim::Session&, const fizz::sim::ReplayOutcome& out) {
+        if (out.exitCode != 0) return;
+        std::fputs(out.output.c_str(), stdout);
+        std::fflush(stdout);
+        std::_Exit(0);
+    };
+#endif
+    const fizz::sim::ReplayOutcome out = fizz::sim::ReplayFile(scenario, dataDir, lean, hooks);
     if (out.exitCode != 0) {
         std::fprintf(stderr, "fernfizz-sim: %s\n", fern::Escaped(out.error).c_str());
         return out.exitCode;

@@ -114,10 +114,11 @@ fern::Result<Scenario> ReadScenarioFile(const std::filesystem::path& file) {
     return scenario;
 }
 
-ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir, bool lean) {
+ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir, bool lean,
+                         const ReplayHooks& hooks) {
     auto scenario = ReadScenarioFile(file);
     if (!scenario.ok()) return Malformed(scenario.error().message);
-    ReplayOutcome out = Replay(*scenario, dataDir, {}, lean);
+    ReplayOutcome out = Replay(*scenario, dataDir, hooks, lean);
     if (out.exitCode == 2) out.error = file.string() + ": " + out.error;
     return out;
 }

@@ -42,6 +42,6 @@ ReplayOutcome Replay(const Scenario& scenario, const std::filesystem::path& data
 fern::Result<Scenario> ReadScenarioFile(const std::filesystem::path& file);
 /// Reads the scenario file and plays it.
 ReplayOutcome ReplayFile(const std::filesystem::path& file, const std::filesystem::path& dataDir = {},
-                         bool lean = false);
+                         bool lean = false, const ReplayHooks& hooks = {});
 
 }  // namespace fizz::sim
