@@ -1,6 +1,7 @@
 #include "engine/net/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,10 +23,53 @@ namespace fern {
 
 namespace {
 
-// curl_global_init must run once per process before any other thread uses curl; a function-local
-// static is initialised exactly once, thread-safely, and never changes afterwards.
+// libcurl is opened on the first request rather than linked: it brings some thirty libraries
+// with it, whose loading was a fifth of the playtester's start-up, and most runs of the game and
+// the tools make no request at all. The functions used here, looked up once.
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_reset) easy_reset = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_set) url_set = nullptr;
+    decltype(&curl_url_get) url_get = nullptr;
+    decltype(&curl_url_cleanup) url_cleanup = nullptr;
+};
+
+CurlApi& Curl() {
+    static CurlApi api;
+    return api;
+}
+
+template <typename Fn>
+bool Bind(void* lib, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(::dlsym(lib, name));
+    return fn != nullptr;
+}
+
+bool OpenCurl(CurlApi& api) {
+    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    return Bind(lib, "curl_global_init", api.global_init) && Bind(lib, "curl_easy_init", api.easy_init) &&
+           Bind(lib, "curl_easy_cleanup", api.easy_cleanup) && Bind(lib, "curl_easy_reset", api.easy_reset) &&
+           Bind(lib, "curl_easy_setopt", api.easy_setopt) && Bind(lib, "curl_easy_perform", api.easy_perform) &&
+           Bind(lib, "curl_easy_getinfo", api.easy_getinfo) &&
+           Bind(lib, "curl_easy_strerror", api.easy_strerror) && Bind(lib, "curl_free", api.free) &&
+           Bind(lib, "curl_url", api.url) && Bind(lib, "curl_url_set", api.url_set) &&
+           Bind(lib, "curl_url_get", api.url_get) && Bind(lib, "curl_url_cleanup", api.url_cleanup);
+}
+
+// The library is opened and curl_global_init run once per process, before any worker thread
+// uses curl; a function-local static is initialised exactly once, thread-safely, and never
+// changes afterwards. CURLE_FAILED_INIT when the library cannot be opened.
 CURLcode CurlReady() {
-    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const CURLcode code = OpenCurl(Curl()) ? Curl().global_init(CURL_GLOBAL_DEFAULT) : CURLE_FAILED_INIT;
     return code;
 }
 
@@ -84,18 +128,18 @@ std::optional<std::string> RefusalReason(const std::string& url) {
     if (hostStart >= url.size() || url[hostStart] == '/' || url[hostStart] == '?' || url[hostStart] == '#')
         return "address has no host";
 
-    CURLU* parsed = curl_url();
+    CURLU* parsed = Curl().url();
     if (!parsed) return "out of memory while checking the address";
     std::optional<std::string> reason;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    if (Curl().url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         reason = "malformed address";
     } else {
         char* host = nullptr;
-        if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host)
+        if (Curl().url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK || !host || !*host)
             reason = "address has no host";
-        curl_free(host);
+        Curl().free(host);
     }
-    curl_url_cleanup(parsed);
+    Curl().url_cleanup(parsed);
     return reason;
 }
 
@@ -153,7 +197,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
             sink.declaredLength = value;
     } else if (line == "\r\n" || line == "\n") {
         long code = 0;
-        curl_easy_getinfo(sink.curl, CURLINFO_RESPONSE_CODE, &code);
+        Curl().easy_getinfo(sink.curl, CURLINFO_RESPONSE_CODE, &code);
         if (code < 200 || (code >= 300 && code < 400)) return n;  // interim response or a redirect
         if (code >= 400) {
             sink.badStatus = true;
@@ -193,7 +237,7 @@ std::string Describe(CURLcode code, const char* detail, const Transfer& t) {
             break;
     }
     std::string text = "transfer failed: ";
-    text += (detail && *detail) ? detail : curl_easy_strerror(code);
+    text += (detail && *detail) ? detail : Curl().easy_strerror(code);
     return text;
 }
 
@@ -201,26 +245,26 @@ void SetOptions(CURL* curl, Sink& sink, char* errorBuffer) {
     const Transfer& t = sink.transfer;
     const long timeoutMs =
         std::max(1L, std::lround(std::min(t.timeoutSeconds, kLongestTimeoutSeconds) * 1000.0));
-    curl_easy_setopt(curl, CURLOPT_URL, t.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
+    Curl().easy_setopt(curl, CURLOPT_URL, t.url.c_str());
+    Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
                      StartsWithNoCase(t.url, "https://") ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(HttpClient::kMaxRedirects));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // signals are process-wide; workers must not use them
-    curl_easy_setopt(
+    Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(HttpClient::kMaxRedirects));
+    Curl().easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // signals are process-wide; workers must not use them
+    Curl().easy_setopt(
         curl, CURLOPT_MAXFILESIZE_LARGE,
         static_cast<curl_off_t>(std::min<std::size_t>(t.maxBytes, static_cast<std::size_t>(INT64_MAX))));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "FernFizz");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
+    Curl().easy_setopt(curl, CURLOPT_USERAGENT, "FernFizz");
+    Curl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    Curl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    Curl().easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
+    Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
 }
 
 std::filesystem::path TempPathFor(const std::filesystem::path& dest) {
@@ -261,11 +305,11 @@ void Perform(CURL* curl, Transfer& t, const std::atomic<bool>& cancel) {
     }
     char errorBuffer[CURL_ERROR_SIZE] = {};
     SetOptions(curl, sink, errorBuffer);
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Curl().easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // Forget this transfer's callbacks and buffers; the handle keeps its open connections.
-    curl_easy_reset(curl);
+    Curl().easy_reset(curl);
     t.status = static_cast<int>(status);
 
     if (cancel.load()) {
@@ -312,7 +356,7 @@ struct HttpClient::Pool {
     std::vector<std::thread> workers;
 
     void Work() {
-        CURL* curl = curl_easy_init();
+        CURL* curl = Curl().easy_init();
         for (;;) {
             Transfer t;
             {
@@ -326,7 +370,7 @@ struct HttpClient::Pool {
             std::lock_guard lock(mutex);
             finished.push_back(std::move(t));
         }
-        if (curl) curl_easy_cleanup(curl);
+        if (curl) Curl().easy_cleanup(curl);
     }
 };
 
