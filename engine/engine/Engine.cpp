@@ -171,12 +171,13 @@ void Engine::DropHook(FrameHook h, Component& c) {
     slot = Component::kNoSlot;
 }
 
-// A class that turned out not to have a hook: this component leaves that hook's list, the
-// others of its class already listed leave it the first time they are visited (a call of the
-// empty hook), and components of it made later never join.
+// A class that turned out not to have a hook: this component leaves that hook's list at once,
+// the others of its class already listed at the end of the frame (one pass for every class
+// found in the frame), and components of it made later never join.
 void Engine::DropLackingClass(FrameHook h, Component& c) {
     lacksByType_[std::type_index(typeid(c))] |= c.lacks_;
     DropHook(h, c);
+    List(h).purge = true;
 }
 
 void Engine::RemoveFromLists(Component& c) {
@@ -186,21 +187,34 @@ void Engine::RemoveFromLists(Component& c) {
 }
 
 // A hole costs the walk one byte, closing them costs a pass over the whole list: lists are
-// closed up only once a good share of them is holes.
+// closed up once a good share of them is holes, or when a class left them.
 void Engine::CompactLists() {
     for (std::size_t h = 0; h < std::size(lists_); ++h) {
         HookList& l = lists_[h];
-        if (l.holes == 0 || l.holes * 4 < l.items.size() + 64) continue;
+        if (!l.purge && (l.holes == 0 || l.holes * 4 < l.items.size() + 64)) continue;
+        const auto hook = static_cast<FrameHook>(h);
+        const std::type_info* keptType = nullptr;  // the last class seen to have the hook
         std::size_t n = 0;
-        for (std::size_t i = 0; i < l.items.size(); ++i)
-            if (Component* c = l.items[i]) {
-                c->slots_[h] = static_cast<std::uint32_t>(n);
-                l.live[n] = l.live[i];
-                l.items[n++] = c;
+        for (std::size_t i = 0; i < l.items.size(); ++i) {
+            Component* c = l.items[i];
+            if (!c) continue;
+            if (l.purge && !c->LacksHook(hook) && keptType != &typeid(*c)) {
+                const auto known = lacksByType_.find(std::type_index(typeid(*c)));
+                if (known != lacksByType_.end()) c->lacks_ |= known->second;
+                if (!c->LacksHook(hook)) keptType = &typeid(*c);
             }
+            if (l.purge && c->LacksHook(hook)) {
+                c->slots_[h] = Component::kNoSlot;
+                continue;
+            }
+            c->slots_[h] = static_cast<std::uint32_t>(n);
+            l.live[n] = l.live[i];
+            l.items[n++] = c;
+        }
         l.items.resize(n);
         l.live.resize(n);
         l.holes = 0;
+        l.purge = false;
     }
 }
 

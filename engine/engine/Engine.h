@@ -286,6 +286,7 @@ private:
         std::vector<Component*> items;
         std::vector<std::uint8_t> live;
         std::size_t holes = 0;
+        bool purge = false;  // a class left the list in this frame: its other members go too
     };
     static bool Runs(const Component& c);
     void RefreshLive(Component& c);
