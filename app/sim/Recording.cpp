@@ -167,10 +167,8 @@ void Recorder::WatchButtons() {
         buttonTokens_.push_back(button->onClicked.Connect([this, ref] {
             const fern::Button* b = ref.get();
             if (!b) return;
-            const auto named = std::find_if(pressNames_.begin(), pressNames_.end(),
-                                            [b](const auto& entry) { return entry.first == b; });
-            if (named != pressNames_.end() && !named->second.empty())
-                clicked_ = nlohmann::ordered_json{{"button", named->second}};
+            if (b == pressed_.get() && !pressedName_.empty())
+                clicked_ = nlohmann::ordered_json{{"button", pressedName_}};
             else
                 clicked_ = nlohmann::ordered_json{{"press", PathOf(b->gameObject())}};
         }));
@@ -219,9 +217,14 @@ void Recorder::Write(nlohmann::ordered_json step, bool chain) {
 void Recorder::OnPress() {
     WatchButtons();
     clicked_.reset();
-    pressNames_.clear();
-    for (const fern::Ref<fern::Button>& ref : watched_)
-        if (fern::Button* b = ref.get(); b && b->isActiveAndEnabled()) pressNames_.emplace_back(b, ButtonStep(*b));
+    // Only the button the interface took the press on can be clicked by its release.
+    pressed_ = {};
+    pressedName_.clear();
+    if (const fern::GameObject* o = engine_.Module<fern::UiSystem>().pressedObject())
+        if (fern::Button* b = o->GetComponent<fern::Button>()) {
+            pressed_ = fern::Ref<fern::Button>(b);
+            pressedName_ = ButtonStep(*b);
+        }
     selectedLevel_ = 0;
     chain_.clear();
     pressSettled_ = settled_;

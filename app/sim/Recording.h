@@ -95,7 +95,8 @@ private:
     std::vector<fern::Ref<fern::Button>> watched_;
     // A clicked button's step is named as the game stood when it was pressed: its click may
     // close, hide or unload what the name goes by (the shop's close button unloads the shop).
-    std::vector<std::pair<const fern::Button*, std::string>> pressNames_;
+    fern::Ref<fern::Button> pressed_;
+    std::string pressedName_;
     std::optional<nlohmann::ordered_json> clicked_;
     fern::SignalToken levelToken_ = 0;
     int selectedLevel_ = 0;
