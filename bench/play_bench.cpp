@@ -186,6 +186,7 @@ void BM_DrawnFrames(benchmark::State& state) {
     if (scenario->pieces) pieces = *StartingPieces::Parse(*scenario->pieces);
     std::vector<double> work, cpu;
     int rasterised = 0, reused = 0, moves = 0;
+    double redrawn = 0;  // pixels drawn again, summed over the frames
     for (auto _ : state) {
         sim::Session session(scenario->seed);
         fern::Engine& e = session.engine();
@@ -214,6 +215,7 @@ void BM_DrawnFrames(benchmark::State& state) {
                 cpu.push_back(nowCpu - lastCpu);
                 rasterised += stats.rasterised;
                 reused += stats.reused ? 1 : 0;
+                redrawn += static_cast<double>(stats.redrawnPixels);
             }
             last = now;
             lastCpu = nowCpu;
@@ -235,6 +237,7 @@ void BM_DrawnFrames(benchmark::State& state) {
     state.counters["rasterised"] = rasterised;
     state.counters["rasterised/100moves"] = 100.0 * rasterised / std::max(1, moves);
     state.counters["reused"] = reused;
+    state.counters["redrawn_%"] = 100.0 * redrawn / (540.0 * 960.0 * static_cast<double>(work.size()));
 }
 BENCHMARK(BM_DrawnFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -55,7 +55,8 @@ struct SdlFonts {
 /// renderer, which also gets quarter turns and flips baked in) and cached per (sprite, size);
 /// on the software renderer a size asked for in one frame only (a scale animation) is drawn from
 /// a picture of a ladder of six sizes per doubling, textures take the target's pixel layout, and
-/// a frame asking for exactly what the last one drew is not drawn again (the target keeps it).
+/// only the rectangles where a frame's commands differ from the last one's are drawn again (the
+/// target keeps the rest; a frame asking for exactly what the last one drew draws nothing).
 /// Text textures are cached per (string, size, colour, outline). Entries unused for about ten
 /// seconds of frames are dropped. Main thread only; the SDL_Renderer must outlive this object.
 class SdlRenderer final : public IRenderer {
@@ -69,6 +70,7 @@ public:
         int textTextures = 0;    ///< cached text textures
         std::size_t textureBytes = 0;
         double presentSeconds = 0;  ///< time spent presenting (waiting for vsync included)
+        std::size_t redrawnPixels = 0;  ///< pixels cleared and drawn again (software renderer)
         bool reused = false;        ///< the frame was the last one's picture: nothing was drawn
         bool makeshift = false;     ///< a sprite was drawn from a picture of another size
     };
@@ -90,6 +92,9 @@ public:
     bool present = true;
     /// Frees every cached texture (after a device reset, or to measure a cold start).
     void DropCaches();
+    /// Draws the last frame again in one piece, as a frame with no picture to build on is drawn
+    /// (software renderer; between frames): a frame drawn in parts can be checked against it.
+    void RedrawWhole();
     /// Writes the pixels of the current render target — the frame just drawn — as a PNG.
     /// After End() this is only reliable with the software renderer (its surface keeps the
     /// picture); with a GPU renderer call it with `present` off.

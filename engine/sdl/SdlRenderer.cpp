@@ -132,19 +132,32 @@ struct SdlRenderer::Impl {
     Stats stats;
     double rasterSeconds = 0;
 
-    // The software renderer keeps its picture between frames, so a frame that asks for what the
-    // last one drew is not drawn again. Commands are compared as they come; at the first that
-    // differs the frame is cleared and drawn from the start. `last` holds the last frame's
-    // commands and is overwritten from `matched` on.
-    std::vector<DrawCommand> last;
-    std::size_t matched = 0;   // commands of this frame so far, all equal to the last frame's
-    bool drawing = false;      // this frame is being drawn (it differs, or nothing can be reused)
-    bool lastComplete = false;  // the picture holds the last frame, every sprite at its own size
+    // The software renderer keeps its picture between frames, so only what changed is drawn
+    // again. Every command is planned first (its texture, the pixels it may touch); commands are
+    // matched against the last frame's in order, and the rectangles where one is gone or new are
+    // cleared and drawn again, cut to each rectangle, from every command that touches it.
+    struct Plan {
+        Texture* texture = nullptr;  // sprites and text; only compared once the frame is drawn
+        SDL_Rect bounds{};           // every pixel it may touch, within the target
+        bool exact = false;          // cut to a rectangle it draws the same pixels there as uncut
+    };
+    std::vector<DrawCommand> last, cur;  // `cur` holds `count` commands and spare slots
+    std::vector<Plan> lastPlans, plans;
+    std::size_t count = 0;
+    bool lastValid = false;     // the target holds the last frame, drawn from `last`
+    bool regions = false;       // the target can be drawn in parts (drawn at its own size)
     bool makeshift = false;     // this frame drew a sprite from a picture of another size
+    std::vector<SDL_Rect> dirty;
     Color clear;
     int width = 0, height = 0;
-    void Diverge();
-    void DrawNow(const DrawCommand& c);
+    bool Changes();
+    bool SpreadOverUncut();
+    void AddDirty(SDL_Rect r);
+    void Redraw(const SDL_Rect* clip);
+    Plan PlanOf(const DrawCommand& c);
+    void DrawPlanned(const DrawCommand& c, const Plan& p);
+    SDL_Rect Cover(float x0, float y0, float x1, float y1) const;
+    SDL_Rect Around(float cx, float cy, float radius) const;
 
     // Sprites: the SVG text is read once; textures per (sprite, size, baked turn and flips).
     struct SpriteKey {
@@ -198,14 +211,16 @@ struct SdlRenderer::Impl {
     Texture* TextTexture(const DrawCommand& c, int px, int outline);
     SDL_Surface* RenderTextLine(const std::string& line, bool bold, int px, SDL_Color fill, int outline,
                                 SDL_Color outlineColor);
-    void DrawSprite(const DrawCommand& c);
+    Plan PlanSprite(const DrawCommand& c);
+    void DrawSprite(const DrawCommand& c, const Texture& t);
     void DrawTurned(const DrawCommand& c, const Texture& t, const SDL_Rect& src, const SDL_FRect& dst,
                     SDL_Color col);
     void DrawFilled(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv);
     void DrawUprightFill(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv, float a);
     void DrawLine(const DrawCommand& c);
     void DrawQuad(const DrawCommand& c);
-    void DrawText(const DrawCommand& c);
+    Plan PlanText(const DrawCommand& c);
+    void DrawText(const DrawCommand& c, const Texture& t);
     void Sweep();
     std::size_t TextureBytes() const {
         std::size_t n = 0;
@@ -375,58 +390,110 @@ Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
     return t ? t : best;
 }
 
-void SdlRenderer::Impl::DrawSprite(const DrawCommand& c) {
-    if (!c.sprite || c.color.a <= 0 || c.size.x < 0.5f || c.size.y < 0.5f) return;
-    if (c.fillMethod != 0 && c.fillAmount <= 0) return;
-    const float uw = std::max(c.uv.width, 1e-4f), uh = std::max(c.uv.height, 1e-4f);
-    const bool filled = c.fillMethod != 0 && c.fillAmount < 1;
-    const bool wholeImage = c.uv.x == 0 && c.uv.y == 0 && uw == 1 && uh == 1;
+namespace {
+
+bool SpriteShows(const DrawCommand& c) {
+    if (!c.sprite || c.color.a <= 0 || c.size.x < 0.5f || c.size.y < 0.5f) return false;
+    return c.fillMethod == 0 || c.fillAmount > 0;
+}
+
+struct SpriteShape {
+    float uw = 1, uh = 1;
+    bool filled = false;
+    int look = 0;  // quarter turns and flips baked into the texture
+    int flip = 0;  // SDL_RendererFlip
+};
+
+SpriteShape ShapeOf(const DrawCommand& c, bool software) {
+    SpriteShape s;
+    s.uw = std::max(c.uv.width, 1e-4f), s.uh = std::max(c.uv.height, 1e-4f);
+    s.filled = c.fillMethod != 0 && c.fillAmount < 1;
+    const bool wholeImage = c.uv.x == 0 && c.uv.y == 0 && s.uw == 1 && s.uh == 1;
     // Quarter turns and flips of whole images are baked into the texture on the software renderer.
     const float quarters = c.rotation / 90.0f;
     const bool quarterTurn = std::fabs(quarters - std::round(quarters)) < 1e-3f;
-    int look = 0;
-    if (software && wholeImage && !filled && quarterTurn) {
-        look = ((static_cast<int>(std::lround(quarters)) % 4) + 4) % 4;
-        look |= (c.flipX ? 4 : 0) | (c.flipY ? 8 : 0);
+    if (software && wholeImage && !s.filled && quarterTurn) {
+        s.look = ((static_cast<int>(std::lround(quarters)) % 4) + 4) % 4;
+        s.look |= (c.flipX ? 4 : 0) | (c.flipY ? 8 : 0);
     }
-    // Small both ways: a thin line shows a picture of another size at once.
-    const bool small = std::max(c.size.x, c.size.y) <= kSmallSprite;
-    Texture* t = SpriteTexture({c.sprite, SizeFor(c.size.x / uw), SizeFor(c.size.y / uh), look}, small);
-    if (!t) return;
-    t->lastUsed = frame;
-    const SDL_Color col = ToSdl(c.color);
-    SDL_SetTextureColorMod(t->texture, col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(t->texture, col.a);
-    // An opaque picture drawn opaque is copied: blending it would change nothing.
-    SDL_SetTextureBlendMode(t->texture, t->opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    s.flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
+    return s;
+}
+
+// The texels of `t` a sprite command shows and where they go on screen.
+void SpriteRects(const DrawCommand& c, const SpriteShape& s, const Texture& t, SDL_Rect& src, SDL_FRect& dst) {
     // Sheet tiles are numbered from the top-left, so uv.y counts from the top of the image.
-    const SDL_FRect uv{c.uv.x, c.uv.y, uw, uh};
-    if (filled) {
-        DrawFilled(c, t->texture, uv);
-        return;
-    }
-    const SDL_Rect src{static_cast<int>(std::lround(uv.x * static_cast<float>(t->width))),
-                       static_cast<int>(std::lround(uv.y * static_cast<float>(t->height))),
-                       std::max(1, static_cast<int>(std::lround(uv.w * static_cast<float>(t->width)))),
-                       std::max(1, static_cast<int>(std::lround(uv.h * static_cast<float>(t->height))))};
-    SDL_FRect dst{c.center.x - c.size.x * 0.5f, c.center.y - c.size.y * 0.5f, c.size.x, c.size.y};
-    if (look & 1) dst = {c.center.x - c.size.y * 0.5f, c.center.y - c.size.x * 0.5f, c.size.y, c.size.x};
+    const float tw = static_cast<float>(t.width), th = static_cast<float>(t.height);
+    src = {static_cast<int>(std::lround(c.uv.x * tw)), static_cast<int>(std::lround(c.uv.y * th)),
+           std::max(1, static_cast<int>(std::lround(s.uw * tw))),
+           std::max(1, static_cast<int>(std::lround(s.uh * th)))};
+    dst = {c.center.x - c.size.x * 0.5f, c.center.y - c.size.y * 0.5f, c.size.x, c.size.y};
+    if (s.look & 1) dst = {c.center.x - c.size.y * 0.5f, c.center.y - c.size.x * 0.5f, c.size.y, c.size.x};
     // Within a pixel of the texture's own size: draw it texel for texel, on whole pixels.
-    if (std::fabs(dst.w - static_cast<float>(src.w)) < 1 &&
-        std::fabs(dst.h - static_cast<float>(src.h)) < 1) {
+    if (std::fabs(dst.w - static_cast<float>(src.w)) < 1 && std::fabs(dst.h - static_cast<float>(src.h)) < 1) {
         dst.x = std::round(dst.x + (dst.w - static_cast<float>(src.w)) * 0.5f);
         dst.y = std::round(dst.y + (dst.h - static_cast<float>(src.h)) * 0.5f);
         dst.w = static_cast<float>(src.w);
         dst.h = static_cast<float>(src.h);
     }
-    const int flip = (c.flipX ? SDL_FLIP_HORIZONTAL : 0) | (c.flipY ? SDL_FLIP_VERTICAL : 0);
-    if (look != 0 || (c.rotation == 0 && flip == 0)) {
-        SDL_RenderCopyF(r, t->texture, &src, &dst);
-    } else if (software && std::max(dst.w, dst.h) <= kTurnedQuad) {
-        DrawTurned(c, *t, src, dst, col);
+}
+
+// Half the diagonal of a box: how far a turned box reaches from its centre.
+float Reach(float w, float h) {
+    return 0.5f * std::sqrt(w * w + h * h);
+}
+
+}  // namespace
+
+SdlRenderer::Impl::Plan SdlRenderer::Impl::PlanSprite(const DrawCommand& c) {
+    Plan p;
+    if (!SpriteShows(c)) return p;
+    const SpriteShape s = ShapeOf(c, software);
+    // Small both ways: a thin line shows a picture of another size at once.
+    const bool small = std::max(c.size.x, c.size.y) <= kSmallSprite;
+    p.texture = SpriteTexture({c.sprite, SizeFor(c.size.x / s.uw), SizeFor(c.size.y / s.uh), s.look}, small);
+    if (!p.texture) return p;
+    p.texture->lastUsed = frame;
+    if (s.filled) {
+        p.bounds = c.rotation == 0 && !c.flipX && !c.flipY
+                       ? Cover(c.center.x - c.size.x * 0.5f, c.center.y - c.size.y * 0.5f,
+                               c.center.x + c.size.x * 0.5f, c.center.y + c.size.y * 0.5f)
+                       : Around(c.center.x, c.center.y, Reach(c.size.x, c.size.y));
+        return p;
+    }
+    SDL_Rect src;
+    SDL_FRect dst;
+    SpriteRects(c, s, *p.texture, src, dst);
+    if (s.look != 0 || (c.rotation == 0 && s.flip == 0)) {
+        p.bounds = Cover(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
+        // A copy at the texture's own size is cut exactly; a scaled one may place its texels anew.
+        p.exact = dst.w == static_cast<float>(src.w) && dst.h == static_cast<float>(src.h);
     } else {
-        SDL_RenderCopyExF(r, t->texture, &src, &dst, -c.rotation, nullptr,
-                          static_cast<SDL_RendererFlip>(flip));
+        p.bounds = Around(dst.x + dst.w * 0.5f, dst.y + dst.h * 0.5f, Reach(dst.w, dst.h));
+    }
+    return p;
+}
+
+void SdlRenderer::Impl::DrawSprite(const DrawCommand& c, const Texture& t) {
+    const SpriteShape s = ShapeOf(c, software);
+    const SDL_Color col = ToSdl(c.color);
+    SDL_SetTextureColorMod(t.texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(t.texture, col.a);
+    // An opaque picture drawn opaque is copied: blending it would change nothing.
+    SDL_SetTextureBlendMode(t.texture, t.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (s.filled) {
+        DrawFilled(c, t.texture, {c.uv.x, c.uv.y, s.uw, s.uh});
+        return;
+    }
+    SDL_Rect src;
+    SDL_FRect dst;
+    SpriteRects(c, s, t, src, dst);
+    if (s.look != 0 || (c.rotation == 0 && s.flip == 0)) {
+        SDL_RenderCopyF(r, t.texture, &src, &dst);
+    } else if (software && std::max(dst.w, dst.h) <= kTurnedQuad) {
+        DrawTurned(c, t, src, dst, col);
+    } else {
+        SDL_RenderCopyExF(r, t.texture, &src, &dst, -c.rotation, nullptr, static_cast<SDL_RendererFlip>(s.flip));
     }
 }
 
@@ -737,29 +804,52 @@ Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outlin
     return result;
 }
 
-// The text block is placed in the command's box by its alignment (0..8: upper-left to
-// lower-right, row by row) and turned with the box about the box's centre.
-void SdlRenderer::Impl::DrawText(const DrawCommand& c) {
-    if (c.text.empty() || c.color.a <= 0) return;
-    const int px = std::clamp(static_cast<int>(std::lround(c.fontSize)), 1, 1000);
-    const int outline =
-        c.outlineColor.a > 0 ? std::clamp(static_cast<int>(std::lround(c.outlineWidth)), 0, 64) : 0;
-    Texture* t = TextTexture(c, px, outline);
-    if (!t) return;
-    t->lastUsed = frame;
-    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t->texture, ToSdl(c.color).a);
+namespace {
+
+// Where a text block of `w` x `h` px is put in its command's box.
+SDL_FRect TextBox(const DrawCommand& c, float w, float h) {
     const int hAlign = c.alignment % 3, vAlign = std::min(c.alignment / 3, 2);
-    const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
     const float left = c.center.x - c.size.x * 0.5f, top = c.center.y - c.size.y * 0.5f;
     const float x = hAlign == 0 ? left : hAlign == 1 ? c.center.x - w * 0.5f : left + c.size.x - w;
     const float y = vAlign == 0 ? top : vAlign == 1 ? c.center.y - h * 0.5f : top + c.size.y - h;
-    const SDL_FRect dst{std::round(x), std::round(y), w, h};
+    return {std::round(x), std::round(y), w, h};
+}
+
+}  // namespace
+
+SdlRenderer::Impl::Plan SdlRenderer::Impl::PlanText(const DrawCommand& c) {
+    Plan p;
+    if (c.text.empty() || c.color.a <= 0) return p;
+    const int px = std::clamp(static_cast<int>(std::lround(c.fontSize)), 1, 1000);
+    const int outline =
+        c.outlineColor.a > 0 ? std::clamp(static_cast<int>(std::lround(c.outlineWidth)), 0, 64) : 0;
+    p.texture = TextTexture(c, px, outline);
+    if (!p.texture) return p;
+    p.texture->lastUsed = frame;
+    const SDL_FRect dst = TextBox(c, static_cast<float>(p.texture->width), static_cast<float>(p.texture->height));
+    p.exact = c.rotation == 0;
+    if (p.exact) {
+        p.bounds = Cover(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
+    } else {
+        // Turned about the box's centre: as far as the block's farthest corner.
+        const float dx = std::max(std::fabs(dst.x - c.center.x), std::fabs(dst.x + dst.w - c.center.x));
+        const float dy = std::max(std::fabs(dst.y - c.center.y), std::fabs(dst.y + dst.h - c.center.y));
+        p.bounds = Around(c.center.x, c.center.y, std::sqrt(dx * dx + dy * dy));
+    }
+    return p;
+}
+
+// The text block is placed in the command's box by its alignment (0..8: upper-left to
+// lower-right, row by row) and turned with the box about the box's centre.
+void SdlRenderer::Impl::DrawText(const DrawCommand& c, const Texture& t) {
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, ToSdl(c.color).a);
+    const SDL_FRect dst = TextBox(c, static_cast<float>(t.width), static_cast<float>(t.height));
     if (c.rotation == 0) {
-        SDL_RenderCopyF(r, t->texture, nullptr, &dst);
+        SDL_RenderCopyF(r, t.texture, nullptr, &dst);
     } else {
         const SDL_FPoint pivot{c.center.x - dst.x, c.center.y - dst.y};
-        SDL_RenderCopyExF(r, t->texture, nullptr, &dst, -c.rotation, &pivot, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(r, t.texture, nullptr, &dst, -c.rotation, &pivot, SDL_FLIP_NONE);
     }
 }
 
@@ -824,61 +914,84 @@ void SdlRenderer::Begin(const Screen&, Color clear) {
     m.stats = {};
     m.rasterSeconds = 0;
     m.makeshift = false;
-    m.matched = 0;
+    m.count = 0;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m.r, &w, &h);
-    // Only the software renderer's target keeps its pixels once presented.
-    const bool reusable = m.software && m.lastComplete && w == m.width && h == m.height && clear == m.clear;
+    // Only the software renderer's target keeps its pixels once presented, and only a target
+    // drawn at its own size (no logical size) can be cut to rectangles of its pixels.
+    int lw = 0, lh = 0;
+    if (m.software) SDL_RenderGetLogicalSize(m.r, &lw, &lh);
+    if (!m.software || w != m.width || h != m.height || clear != m.clear || lw != 0 || lh != 0) m.lastValid = false;
     m.width = w, m.height = h, m.clear = clear;
-    m.drawing = false;
-    if (!reusable) {
-        m.last.clear();
-        m.Diverge();
+    m.regions = lw == 0 && lh == 0;
+    if (!m.software) {
+        const SDL_Color c = ToSdl(clear);
+        SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m.r, c.r, c.g, c.b, 255);
+        SDL_RenderClear(m.r);
     }
-}
-
-void SdlRenderer::Impl::Diverge() {
-    drawing = true;
-    const SDL_Color c = ToSdl(clear);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 255);
-    SDL_RenderClear(r);
-    for (std::size_t i = 0; i < matched; ++i)
-        DrawNow(last[i]);
 }
 
 void SdlRenderer::Draw(const DrawCommand& c) {
     Impl& m = *impl_;
     ++m.stats.commands;
     if (!m.software) {
-        m.DrawNow(c);
+        m.DrawPlanned(c, m.PlanOf(c));
         return;
     }
-    if (!m.drawing) {
-        if (m.matched < m.last.size() && m.last[m.matched] == c) {
-            ++m.matched;
-            return;
-        }
-        m.Diverge();
-    }
-    m.DrawNow(c);
-    if (m.matched < m.last.size())
-        m.last[m.matched] = c;
+    // Slots are assigned over so their strings and points keep their memory.
+    if (m.count < m.cur.size())
+        m.cur[m.count] = c;
     else
-        m.last.push_back(c);
-    ++m.matched;
+        m.cur.push_back(c);
+    ++m.count;
 }
 
-void SdlRenderer::Impl::DrawNow(const DrawCommand& c) {
+SdlRenderer::Impl::Plan SdlRenderer::Impl::PlanOf(const DrawCommand& c) {
     switch (c.kind) {
         case DrawCommand::Kind::Sprite:
-            DrawSprite(c);
+            return PlanSprite(c);
+        case DrawCommand::Kind::Text:
+            return PlanText(c);
+        case DrawCommand::Kind::Line: {
+            Plan p;
+            if (c.points.empty()) return p;
+            float x0 = c.points[0].x, x1 = x0, y0 = c.points[0].y, y1 = y0;
+            for (const Vector2& q : c.points) {
+                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+                y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+            }
+            const float reach = std::max(c.width, 1.0f) * 0.5f;
+            p.bounds = Cover(x0 - reach, y0 - reach, x1 + reach, y1 + reach);
+            return p;
+        }
+        case DrawCommand::Kind::Quad: {
+            Plan p;
+            if (ToSdl(c.color).a == 0 || (c.fillMethod != 0 && c.fillAmount <= 0)) return p;
+            const float hw = c.size.x * 0.5f, hh = c.size.y * 0.5f;
+            if (c.rotation != 0) {
+                p.bounds = Around(c.center.x, c.center.y, Reach(c.size.x, c.size.y));
+                return p;
+            }
+            p.bounds = Cover(c.center.x - hw, c.center.y - hh, c.center.x + hw, c.center.y + hh);
+            // A plain rectangle is filled pixel by pixel, cut or not.
+            p.exact = c.fillMethod == 0 || c.fillAmount >= 1;
+            return p;
+        }
+    }
+    return {};
+}
+
+void SdlRenderer::Impl::DrawPlanned(const DrawCommand& c, const Plan& p) {
+    switch (c.kind) {
+        case DrawCommand::Kind::Sprite:
+            if (p.texture) DrawSprite(c, *p.texture);
+            break;
+        case DrawCommand::Kind::Text:
+            if (p.texture) DrawText(c, *p.texture);
             break;
         case DrawCommand::Kind::Line:
             DrawLine(c);
-            break;
-        case DrawCommand::Kind::Text:
-            DrawText(c);
             break;
         case DrawCommand::Kind::Quad:
             DrawQuad(c);
@@ -886,14 +999,173 @@ void SdlRenderer::Impl::DrawNow(const DrawCommand& c) {
     }
 }
 
+// The pixels of a box, a pixel more each side for rounding, within the target.
+SDL_Rect SdlRenderer::Impl::Cover(float x0, float y0, float x1, float y1) const {
+    const float l = std::max(std::floor(x0) - 1, 0.0f), t = std::max(std::floor(y0) - 1, 0.0f);
+    const float rt = std::min(std::ceil(x1) + 1, static_cast<float>(width));
+    const float b = std::min(std::ceil(y1) + 1, static_cast<float>(height));
+    if (!(rt > l && b > t)) return {};
+    return {static_cast<int>(l), static_cast<int>(t), static_cast<int>(rt - l), static_cast<int>(b - t)};
+}
+
+SDL_Rect SdlRenderer::Impl::Around(float cx, float cy, float radius) const {
+    return Cover(cx - radius - 1, cy - radius - 1, cx + radius + 1, cy + radius + 1);
+}
+
+namespace {
+
+constexpr std::size_t kLookAhead = 8;  // commands added or removed in one place, matched past
+constexpr std::size_t kMaxRegions = 12;
+constexpr int kJoin = 8;  // px; rectangles this close are drawn as one
+constexpr double kMostOfTheScreen = 0.55;  // more changed than this: the frame is drawn whole
+
+bool Touch(const SDL_Rect& a, const SDL_Rect& b, int margin) {
+    return a.x < b.x + b.w + margin && b.x < a.x + a.w + margin && a.y < b.y + b.h + margin &&
+           b.y < a.y + a.h + margin;
+}
+
+bool Inside(const SDL_Rect& in, const SDL_Rect& box) {
+    return in.x >= box.x && in.y >= box.y && in.x + in.w <= box.x + box.w && in.y + in.h <= box.y + box.h;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+long long Area(const SDL_Rect& a) {
+    return static_cast<long long>(a.w) * a.h;
+}
+
+}  // namespace
+
+// Kept apart from each other: a rectangle that meets others swallows them.
+void SdlRenderer::Impl::AddDirty(SDL_Rect add) {
+    if (add.w <= 0 || add.h <= 0) return;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t i = 0; i < dirty.size(); ++i) {
+            if (!Touch(dirty[i], add, kJoin)) continue;
+            add = Union(dirty[i], add);
+            dirty[i] = dirty.back();
+            dirty.pop_back();
+            grew = true;
+            break;
+        }
+    }
+    if (dirty.size() < kMaxRegions) {
+        dirty.push_back(add);
+        return;
+    }
+    // Too many pieces: the one whose union with it grows least takes it.
+    std::size_t best = 0;
+    long long growth = 0;
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+        const long long g = Area(Union(dirty[i], add)) - Area(dirty[i]) - Area(add);
+        if (i == 0 || g < growth) best = i, growth = g;
+    }
+    const SDL_Rect joined = Union(dirty[best], add);
+    dirty[best] = dirty.back();
+    dirty.pop_back();
+    AddDirty(joined);
+}
+
+// Matches this frame's commands against the last one's, in order, and gathers where they differ.
+// False when the whole frame is to be drawn.
+bool SdlRenderer::Impl::Changes() {
+    dirty.clear();
+    const std::size_t n = last.size(), m = count;
+    auto same = [&](std::size_t i, std::size_t j) {
+        return lastPlans[i].texture == plans[j].texture && last[i] == cur[j];
+    };
+    std::size_t i = 0, j = 0;
+    while (i < n && j < m) {
+        if (same(i, j)) {
+            ++i, ++j;
+            continue;
+        }
+        std::size_t added = 0, removed = 0;
+        for (std::size_t d = 1; d <= kLookAhead && !added && !removed; ++d) {
+            if (j + d < m && same(i, j + d))
+                added = d;
+            else if (i + d < n && same(i + d, j))
+                removed = d;
+        }
+        if (!added && !removed) added = removed = 1;
+        for (; added; --added)
+            AddDirty(plans[j++].bounds);
+        for (; removed; --removed)
+            AddDirty(lastPlans[i++].bounds);
+    }
+    for (; i < n; ++i)
+        AddDirty(lastPlans[i].bounds);
+    for (; j < m; ++j)
+        AddDirty(plans[j].bounds);
+    return SpreadOverUncut();
+}
+
+// A command that a clip would draw differently is drawn whole: a rectangle that cuts it grows
+// to hold it. False when the frame is better drawn whole.
+bool SdlRenderer::Impl::SpreadOverUncut() {
+    for (int round = 0; round < 4; ++round) {
+        bool grew = false;
+        for (std::size_t j = 0; j < count; ++j) {
+            const Plan& p = plans[j];
+            if (p.exact || p.bounds.w <= 0) continue;
+            for (const SDL_Rect& d : dirty)
+                if (Touch(d, p.bounds, 0) && !Inside(p.bounds, d)) {
+                    AddDirty(p.bounds);
+                    grew = true;
+                    break;
+                }
+        }
+        long long area = 0;
+        for (const SDL_Rect& d : dirty)
+            area += Area(d);
+        if (static_cast<double>(area) > kMostOfTheScreen * width * height) return false;
+        if (!grew) return true;
+    }
+    return false;
+}
+
+// Clears `clip` (null: the whole target) and draws every command that reaches into it.
+void SdlRenderer::Impl::Redraw(const SDL_Rect* clip) {
+    const SDL_Color c = ToSdl(clear);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 255);
+    if (clip) {
+        SDL_RenderSetClipRect(r, clip);
+        SDL_RenderFillRect(r, clip);
+        stats.redrawnPixels += static_cast<std::size_t>(Area(*clip));
+    } else {
+        SDL_RenderClear(r);
+        stats.redrawnPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    }
+    for (std::size_t j = 0; j < count; ++j)
+        if (!clip || Touch(*clip, plans[j].bounds, 0)) DrawPlanned(cur[j], plans[j]);
+    if (clip) SDL_RenderSetClipRect(r, nullptr);
+}
+
 void SdlRenderer::End() {
     Impl& m = *impl_;
-    // A frame that stopped short of the last one's commands is not the same picture either.
-    if (!m.drawing && m.matched < m.last.size()) m.Diverge();
-    m.stats.reused = !m.drawing;
+    if (m.software) {
+        m.plans.resize(m.count);
+        for (std::size_t j = 0; j < m.count; ++j)
+            m.plans[j] = m.PlanOf(m.cur[j]);
+        if (!m.lastValid || !m.regions || !m.Changes()) {
+            m.Redraw(nullptr);
+        } else {
+            for (const SDL_Rect& d : m.dirty)
+                m.Redraw(&d);
+        }
+        m.stats.reused = m.stats.redrawnPixels == 0;
+        m.cur.resize(m.count);
+        std::swap(m.last, m.cur);
+        std::swap(m.lastPlans, m.plans);
+        m.lastValid = true;
+    }
     m.stats.makeshift = m.makeshift;
-    m.last.resize(m.matched);
-    m.lastComplete = !m.makeshift;
     if (present) {
         // Commands are batched: flushing first keeps drawing out of the time spent presenting.
         SDL_RenderFlush(m.r);
@@ -910,6 +1182,20 @@ void SdlRenderer::End() {
     lastStats_ = m.stats;
 }
 
+void SdlRenderer::RedrawWhole() {
+    Impl& m = *impl_;
+    if (!m.software || !m.lastValid) return;
+    const std::size_t count = m.count;
+    std::swap(m.last, m.cur);
+    std::swap(m.lastPlans, m.plans);
+    m.count = m.cur.size();
+    m.Redraw(nullptr);
+    std::swap(m.last, m.cur);
+    std::swap(m.lastPlans, m.plans);
+    m.count = count;
+    SDL_RenderFlush(m.r);
+}
+
 void SdlRenderer::DropCaches() {
     Impl& m = *impl_;
     for (auto& [k, t] : m.spriteTextures)
@@ -918,6 +1204,10 @@ void SdlRenderer::DropCaches() {
         Free(t);
     m.spriteTextures.clear();
     m.textTextures.clear();
+    // The last frame's plans name textures that are gone.
+    m.last.clear();
+    m.lastPlans.clear();
+    m.lastValid = false;
 }
 
 Result<void> SdlRenderer::SavePng(const std::filesystem::path& file) const {
