@@ -71,6 +71,7 @@ public:
         std::size_t textureBytes = 0;
         double presentSeconds = 0;  ///< time spent presenting (waiting for vsync included)
         std::size_t redrawnPixels = 0;  ///< pixels cleared and drawn again (software renderer)
+        int fromBase = 0;  ///< leading commands copied from the picture kept of them, not drawn
         bool reused = false;        ///< the frame was the last one's picture: nothing was drawn
         bool makeshift = false;     ///< a sprite was drawn from a picture of another size
     };

@@ -140,6 +140,7 @@ struct SdlRenderer::Impl {
         Texture* texture = nullptr;  // sprites and text; only compared once the frame is drawn
         SDL_Rect bounds{};           // every pixel it may touch, within the target
         bool exact = false;          // cut to a rectangle it draws the same pixels there as uncut
+        std::uint64_t digest = 0;    // equal commands have equal digests
     };
     std::vector<DrawCommand> last, cur;  // `cur` holds `count` commands and spare slots
     std::vector<Plan> lastPlans, plans;
@@ -150,7 +151,20 @@ struct SdlRenderer::Impl {
     std::vector<SDL_Rect> dirty;
     Color clear;
     int width = 0, height = 0;
-    bool Changes();
+    // The leading commands that have stayed the same for a while (the garden, the board's cells)
+    // are also kept drawn on a picture of their own, so a rectangle drawn again starts from a
+    // copy of it instead of drawing them again.
+    SDL_Texture* base = nullptr;
+    bool noBase = false;          // the target's format cannot be made: no base picture
+    std::size_t baseCount = 0;    // leading commands the base holds; 0: none
+    std::size_t blockLeast = 0;   // fewest leading commands equal to the last frame's, this block
+    int blockFrames = 0;
+    std::size_t wantBase = 0;     // leading commands to draw into the base at the next light frame
+    std::size_t SameStart() const;
+    void NoteSameStart(std::size_t same);
+    void BuildBase();
+    void DropBase();
+    bool Changes(std::size_t from);
     bool SpreadOverUncut();
     void AddDirty(SDL_Rect r);
     void Redraw(const SDL_Rect* clip);
@@ -191,6 +205,7 @@ struct SdlRenderer::Impl {
     std::vector<int> indices;
 
     ~Impl() {
+        DropBase();
         for (auto& [k, t] : spriteTextures)
             Free(t);
         for (auto& [k, t] : textTextures)
@@ -222,14 +237,8 @@ struct SdlRenderer::Impl {
     Plan PlanText(const DrawCommand& c);
     void DrawText(const DrawCommand& c, const Texture& t);
     void Sweep();
-    std::size_t TextureBytes() const {
-        std::size_t n = 0;
-        for (const auto& [k, t] : spriteTextures)
-            n += t.Bytes();
-        for (const auto& [k, t] : textTextures)
-            n += t.Bytes();
-        return n;
-    }
+    std::size_t textureBytes = 0;  // of both caches, kept as entries come and go
+    std::size_t TextureBytes() const { return textureBytes; }
 };
 
 // ---- sprites ----
@@ -330,6 +339,7 @@ Texture* SdlRenderer::Impl::Rasterise(const SpriteKey& key) {
     if (!t.texture) return nullptr;
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
     ++stats.rasterised;
+    textureBytes += t.Bytes();
     return &(spriteTextures[key] = t);
 }
 
@@ -796,6 +806,7 @@ Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outlin
         if (t.texture) {
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
             ++stats.textsRendered;
+            textureBytes += t.Bytes();
             result = &(textTextures[key] = t);
         }
     }
@@ -863,6 +874,7 @@ void SdlRenderer::Impl::Sweep() {
     auto drop = [this](auto& cache, std::int64_t frames) {
         for (auto it = cache.begin(); it != cache.end();) {
             if (frame - it->second.lastUsed > frames) {
+                textureBytes -= it->second.Bytes();
                 Free(it->second);
                 it = cache.erase(it);
             } else {
@@ -1014,10 +1026,36 @@ SDL_Rect SdlRenderer::Impl::Around(float cx, float cy, float radius) const {
 
 namespace {
 
-constexpr std::size_t kLookAhead = 8;  // commands added or removed in one place, matched past
+// Commands added or removed in one place (a burst of particles) that are matched past.
+constexpr std::size_t kLookAhead = 64;
 constexpr std::size_t kMaxRegions = 12;
 constexpr int kJoin = 8;  // px; rectangles this close are drawn as one
-constexpr double kMostOfTheScreen = 0.55;  // more changed than this: the frame is drawn whole
+constexpr double kMostOfTheScreen = 0.8;  // more changed than this: the frame is drawn whole
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+std::uint64_t Mix(std::uint64_t h, float v) {
+    std::uint32_t bits;
+    v += 0.0f;  // -0 and 0 compare equal
+    std::memcpy(&bits, &v, sizeof bits);
+    return Mix(h, static_cast<std::uint64_t>(bits));
+}
+
+// A digest of the fields that tell commands apart most often, so that most unequal pairs are told
+// apart without comparing every field.
+std::uint64_t Digest(const DrawCommand& c) {
+    std::uint64_t h = Mix(static_cast<std::uint64_t>(c.kind), reinterpret_cast<std::uintptr_t>(c.sprite));
+    for (float v : {c.center.x, c.center.y, c.size.x, c.size.y, c.rotation, c.color.r, c.color.g, c.color.b,
+                    c.color.a, c.fillAmount})
+        h = Mix(h, v);
+    for (const Vector2& p : c.points)
+        h = Mix(Mix(h, p.x), p.y);
+    if (!c.text.empty()) h = Mix(h, static_cast<std::uint64_t>(std::hash<std::string>()(c.text)));
+    return h;
+}
 
 bool Touch(const SDL_Rect& a, const SDL_Rect& b, int margin) {
     return a.x < b.x + b.w + margin && b.x < a.x + a.w + margin && a.y < b.y + b.h + margin &&
@@ -1073,13 +1111,14 @@ void SdlRenderer::Impl::AddDirty(SDL_Rect add) {
 
 // Matches this frame's commands against the last one's, in order, and gathers where they differ.
 // False when the whole frame is to be drawn.
-bool SdlRenderer::Impl::Changes() {
+bool SdlRenderer::Impl::Changes(std::size_t from) {
     dirty.clear();
     const std::size_t n = last.size(), m = count;
     auto same = [&](std::size_t i, std::size_t j) {
-        return lastPlans[i].texture == plans[j].texture && last[i] == cur[j];
+        return lastPlans[i].digest == plans[j].digest && lastPlans[i].texture == plans[j].texture &&
+               last[i] == cur[j];
     };
-    std::size_t i = 0, j = 0;
+    std::size_t i = from, j = from;
     while (i < n && j < m) {
         if (same(i, j)) {
             ++i, ++j;
@@ -1110,7 +1149,7 @@ bool SdlRenderer::Impl::Changes() {
 bool SdlRenderer::Impl::SpreadOverUncut() {
     for (int round = 0; round < 4; ++round) {
         bool grew = false;
-        for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t j = baseCount; j < count; ++j) {
             const Plan& p = plans[j];
             if (p.exact || p.bounds.w <= 0) continue;
             for (const SDL_Rect& d : dirty)
@@ -1132,30 +1171,106 @@ bool SdlRenderer::Impl::SpreadOverUncut() {
 // Clears `clip` (null: the whole target) and draws every command that reaches into it.
 void SdlRenderer::Impl::Redraw(const SDL_Rect* clip) {
     const SDL_Color c = ToSdl(clear);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 255);
-    if (clip) {
-        SDL_RenderSetClipRect(r, clip);
-        SDL_RenderFillRect(r, clip);
-        stats.redrawnPixels += static_cast<std::size_t>(Area(*clip));
+    if (clip) SDL_RenderSetClipRect(r, clip);
+    if (baseCount > 0) {
+        SDL_RenderCopy(r, base, clip, clip);
+        stats.fromBase = static_cast<int>(baseCount);
     } else {
-        SDL_RenderClear(r);
-        stats.redrawnPixels += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 255);
+        if (clip)
+            SDL_RenderFillRect(r, clip);
+        else
+            SDL_RenderClear(r);
     }
-    for (std::size_t j = 0; j < count; ++j)
+    stats.redrawnPixels += clip ? static_cast<std::size_t>(Area(*clip))
+                                : static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t j = baseCount; j < count; ++j)
         if (!clip || Touch(*clip, plans[j].bounds, 0)) DrawPlanned(cur[j], plans[j]);
     if (clip) SDL_RenderSetClipRect(r, nullptr);
+}
+
+std::size_t SdlRenderer::Impl::SameStart() const {
+    std::size_t same = 0;
+    const std::size_t n = std::min(last.size(), count);
+    while (same < n && lastPlans[same].digest == plans[same].digest &&
+           lastPlans[same].texture == plans[same].texture && last[same] == cur[same])
+        ++same;
+    return same;
+}
+
+namespace {
+constexpr int kSettleFrames = 30;    // a start the same for this long is worth a base picture
+constexpr std::size_t kMinBase = 8;  // commands; fewer are not worth one
+constexpr double kLightFrame = 0.2;  // of the screen drawn again: room for drawing the base too
+}  // namespace
+
+void SdlRenderer::Impl::NoteSameStart(std::size_t same) {
+    if (same < baseCount) baseCount = 0;
+    if (same < wantBase) wantBase = 0;
+    blockLeast = blockFrames == 0 ? same : std::min(blockLeast, same);
+    if (++blockFrames < kSettleFrames) return;
+    if (blockLeast >= kMinBase && blockLeast > baseCount && !noBase) wantBase = blockLeast;
+    blockFrames = 0;
+}
+
+// Draws the first wantBase commands, whole, on the base picture.
+void SdlRenderer::Impl::BuildBase() {
+    if (!base) {
+        SDL_Window* window = SDL_RenderGetWindow(r);
+        const Uint32 format = window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+        base = format == SDL_PIXELFORMAT_UNKNOWN
+                   ? nullptr
+                   : SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (!base) {
+            noBase = true;
+            wantBase = 0;
+            return;
+        }
+        SDL_SetTextureBlendMode(base, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_SetRenderTarget(r, base) != 0) {
+        DropBase();
+        noBase = true;
+        return;
+    }
+    const SDL_Color c = ToSdl(clear);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 255);
+    SDL_RenderClear(r);
+    for (std::size_t j = 0; j < wantBase; ++j)
+        DrawPlanned(cur[j], plans[j]);
+    SDL_SetRenderTarget(r, nullptr);
+    baseCount = wantBase;
+    wantBase = 0;
+}
+
+void SdlRenderer::Impl::DropBase() {
+    if (base) SDL_DestroyTexture(base);
+    base = nullptr;
+    baseCount = wantBase = 0;
+    blockFrames = 0;
 }
 
 void SdlRenderer::End() {
     Impl& m = *impl_;
     if (m.software) {
         m.plans.resize(m.count);
-        for (std::size_t j = 0; j < m.count; ++j)
+        for (std::size_t j = 0; j < m.count; ++j) {
             m.plans[j] = m.PlanOf(m.cur[j]);
-        if (!m.lastValid || !m.regions || !m.Changes()) {
+            m.plans[j].digest = Digest(m.cur[j]);
+        }
+        const bool comparable = m.lastValid && m.regions;
+        if (!comparable) m.DropBase();
+        const std::size_t same = comparable ? m.SameStart() : 0;
+        if (comparable) m.NoteSameStart(same);
+        if (!comparable || !m.Changes(same)) {
             m.Redraw(nullptr);
         } else {
+            long long area = 0;
+            for (const SDL_Rect& d : m.dirty)
+                area += Area(d);
+            if (m.wantBase && static_cast<double>(area) < kLightFrame * m.width * m.height) m.BuildBase();
             for (const SDL_Rect& d : m.dirty)
                 m.Redraw(&d);
         }
@@ -1189,7 +1304,10 @@ void SdlRenderer::RedrawWhole() {
     std::swap(m.last, m.cur);
     std::swap(m.lastPlans, m.plans);
     m.count = m.cur.size();
+    const std::size_t baseCount = m.baseCount;
+    m.baseCount = 0;
     m.Redraw(nullptr);
+    m.baseCount = baseCount;
     std::swap(m.last, m.cur);
     std::swap(m.lastPlans, m.plans);
     m.count = count;
@@ -1204,7 +1322,9 @@ void SdlRenderer::DropCaches() {
         Free(t);
     m.spriteTextures.clear();
     m.textTextures.clear();
+    m.textureBytes = 0;
     // The last frame's plans name textures that are gone.
+    m.DropBase();
     m.last.clear();
     m.lastPlans.clear();
     m.lastValid = false;

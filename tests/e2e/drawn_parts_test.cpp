@@ -1,5 +1,6 @@
-// The software renderer draws again only the parts of a frame that changed. Through a replayed
-// level, every frame drawn in parts must be the picture the same frame gives drawn whole.
+// The software renderer draws again only the parts of a frame that changed, starting from a
+// picture kept of the leading commands that stay the same. Through a replayed level, every frame
+// drawn so must be the picture the same frame gives drawn whole from nothing.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -59,12 +60,13 @@ TEST_P(DrawnParts, EveryFrameDrawnInPartsIsTheFrameDrawnWhole) {
     SDL_GetRendererOutputSize(r, &w, &h);
     ASSERT_TRUE(session.StartLevel(scenario->levelText, 1000, pieces).ok());
 
-    int frames = 0, inParts = 0, differing = 0, firstDiffering = -1;
+    int frames = 0, inParts = 0, fromBase = 0, differing = 0, firstDiffering = -1;
     e.frameStartHooks.insert(e.frameStartHooks.begin(), [&] {
         const auto& stats = p.renderer().stats();
         if (stats.redrawnPixels == 0 && frames == 0) return;  // nothing drawn yet
         ++frames;
         if (stats.redrawnPixels > 0 && stats.redrawnPixels < static_cast<std::size_t>(w) * h) ++inParts;
+        if (stats.fromBase > 0) ++fromBase;
         const std::vector<Uint32> parts = Pixels(r, w, h);
         p.renderer().RedrawWhole();
         if (Pixels(r, w, h) != parts) {
@@ -84,6 +86,7 @@ TEST_P(DrawnParts, EveryFrameDrawnInPartsIsTheFrameDrawnWhole) {
     EXPECT_EQ(moves, shape.moves);
     EXPECT_EQ(differing, 0) << "of " << frames << " frames; the first at frame " << firstDiffering;
     EXPECT_GT(inParts, frames / 2) << "most frames of play change a small part of the picture";
+    EXPECT_GT(fromBase, frames / 4) << "the board's cells stay the same for long stretches";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DrawnParts,

@@ -340,6 +340,27 @@ TEST_F(E2e, AFrameLikeTheLastIsNotDrawnAgainAndAChangeIsDrawnInFull) {
     EXPECT_FALSE(platform->renderer().stats().reused) << "a new size is drawn";
 }
 
+TEST_F(E2e, ThePictureKeptOfWhatStaysTheSameIsDroppedWhenPartOfItChanges) {
+    std::vector<SpriteRenderer*> row;
+    for (int i = 0; i < 10; ++i)
+        row.push_back(Sprite("square", {-2.7f + 0.6f * static_cast<float>(i), 2}));
+    SpriteRenderer* moving = Sprite("disc", {-2, -2});
+    moving->transform()->localScale = Vector3::one() * 0.5f;
+    for (int i = 0; i < 60; ++i) {
+        moving->transform()->localPosition = {-2 + 0.05f * static_cast<float>(i), -2, 0};
+        engine.Frame(1.0 / 60.0);
+    }
+    EXPECT_GE(platform->renderer().stats().fromBase, 10) << "the row is kept as one picture";
+    row[3]->color = {0.5f, 1, 1, 1};
+    moving->transform()->localPosition = {1, -2, 0};
+    auto pic = Shoot("base_dropped");
+    EXPECT_EQ(platform->renderer().stats().fromBase, 0);
+    EXPECT_TRUE(LooksLike(*pic, 160 + static_cast<int>(50 * (-2.7f + 1.8f)), 140, {128, 0, 0})) << "the new colour";
+    EXPECT_TRUE(LooksLike(*pic, 160 + static_cast<int>(50 * (-2.7f + 2.4f)), 140, {255, 0, 0})) << "its neighbour";
+    EXPECT_TRUE(LooksLike(*pic, 160 + 50, 240 + 100, {255, 255, 255})) << "the disc where it went";
+    EXPECT_TRUE(LooksLike(*pic, 160 - 75, 240 + 100, kBackground)) << "and not where it was";
+}
+
 TEST_F(E2e, SpritesAreRasterisedOncePerSizeAndAgainAfterAResize) {
     Sprite("square", {0, 0});
     engine.Frame(1.0 / 60.0);
