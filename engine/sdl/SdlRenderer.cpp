@@ -22,7 +22,7 @@ constexpr std::int64_t kKeepFrames = 600;          // a texture unused this long
 constexpr std::size_t kTextureBudget = 64u << 20;  // past this, drop whatever the last frames did not use
 constexpr std::size_t kMaxTextEntries = 512;
 constexpr float kSmallSprite = 32;  // px; smaller sprites reuse a picture within 25% of their size
-constexpr double kRasterBudgetSeconds = 0.0015;  // per frame, once a sprite has some texture to fall back on
+constexpr double kRasterBudgetSeconds = 0.0004;  // per frame, once a sprite has some texture to fall back on
 // px; the software renderer draws sprites up to this size at any angle as a textured quad
 // (effects, particles) and larger ones through a turned copy, which is smoother and slower.
 constexpr float kTurnedQuad = 192;
@@ -1210,7 +1210,13 @@ void SdlRenderer::Impl::NoteSameStart(std::size_t same) {
     if (same < wantBase) wantBase = 0;
     blockLeast = blockFrames == 0 ? same : std::min(blockLeast, same);
     if (++blockFrames < kSettleFrames) return;
-    if (blockLeast >= kMinBase && blockLeast > baseCount && !noBase) wantBase = blockLeast;
+    // The base ends where a sorting group starts: a group (the pieces) that stayed put for a
+    // while is still likely to move, the groups before it (the cells) much less.
+    std::size_t want = std::min(blockLeast, count);
+    while (want > 0 && want < count && cur[want - 1].layerOrder == cur[want].layerOrder &&
+           cur[want - 1].sortingOrder == cur[want].sortingOrder)
+        --want;
+    if (want >= kMinBase && want > baseCount && !noBase) wantBase = want;
     blockFrames = 0;
 }
 

@@ -342,8 +342,10 @@ TEST_F(E2e, AFrameLikeTheLastIsNotDrawnAgainAndAChangeIsDrawnInFull) {
 
 TEST_F(E2e, ThePictureKeptOfWhatStaysTheSameIsDroppedWhenPartOfItChanges) {
     std::vector<SpriteRenderer*> row;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         row.push_back(Sprite("square", {-2.7f + 0.6f * static_cast<float>(i), 2}));
+        row.back()->sortingOrder = -1;  // a group of its own, beneath the disc
+    }
     SpriteRenderer* moving = Sprite("disc", {-2, -2});
     moving->transform()->localScale = Vector3::one() * 0.5f;
     for (int i = 0; i < 60; ++i) {
