@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -160,6 +161,11 @@ struct SdlRenderer::Impl {
     std::size_t blockLeast = 0;   // fewest leading commands equal to the last frame's, this block
     int blockFrames = 0;
     std::size_t wantBase = 0;     // leading commands to draw into the base at the next light frame
+    // Where the last base was cut short: the group there changed once, so it and those after it
+    // are left out of the bases made for a while (the chain line drawn among the blockers).
+    std::size_t ceiling = SIZE_MAX;
+    std::int64_t ceilingSince = 0;
+    std::size_t GroupStart(std::size_t at) const;
     std::size_t SameStart() const;
     void NoteSameStart(std::size_t same);
     void BuildBase();
@@ -1205,17 +1211,31 @@ constexpr std::size_t kMinBase = 8;  // commands; fewer are not worth one
 constexpr double kLightFrame = 0.2;  // of the screen drawn again: room for drawing the base too
 }  // namespace
 
+// The first command of the sorting group the command at `at` belongs to.
+std::size_t SdlRenderer::Impl::GroupStart(std::size_t at) const {
+    at = std::min(at, count);
+    while (at > 0 && at < count && cur[at - 1].layerOrder == cur[at].layerOrder &&
+           cur[at - 1].sortingOrder == cur[at].sortingOrder)
+        --at;
+    return at;
+}
+
 void SdlRenderer::Impl::NoteSameStart(std::size_t same) {
-    if (same < baseCount) baseCount = 0;
+    if (same < baseCount) {
+        baseCount = 0;
+        // The groups before the one that changed make a new base at once, and that group is left
+        // out of the bases made for a while; a change in the first group (a blocker gone) leaves
+        // no such mark.
+        const std::size_t group = GroupStart(same);
+        if (group >= kMinBase && !noBase) ceiling = wantBase = group, ceilingSince = frame;
+    }
+    if (frame - ceilingSince > kKeepFrames) ceiling = SIZE_MAX;
     if (same < wantBase) wantBase = 0;
     blockLeast = blockFrames == 0 ? same : std::min(blockLeast, same);
     if (++blockFrames < kSettleFrames) return;
     // The base ends where a sorting group starts: a group (the pieces) that stayed put for a
     // while is still likely to move, the groups before it (the cells) much less.
-    std::size_t want = std::min(blockLeast, count);
-    while (want > 0 && want < count && cur[want - 1].layerOrder == cur[want].layerOrder &&
-           cur[want - 1].sortingOrder == cur[want].sortingOrder)
-        --want;
+    const std::size_t want = GroupStart(std::min(blockLeast, ceiling));
     if (want >= kMinBase && want > baseCount && !noBase) wantBase = want;
     blockFrames = 0;
 }
@@ -1256,6 +1276,7 @@ void SdlRenderer::Impl::DropBase() {
     base = nullptr;
     baseCount = wantBase = 0;
     blockFrames = 0;
+    ceiling = SIZE_MAX;
 }
 
 void SdlRenderer::End() {
