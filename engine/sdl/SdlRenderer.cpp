@@ -161,6 +161,7 @@ struct SdlRenderer::Impl {
     std::size_t blockLeast = 0;   // fewest leading commands equal to the last frame's, this block
     int blockFrames = 0;
     std::size_t wantBase = 0;     // leading commands to draw into the base at the next light frame
+    std::int64_t wantSince = 0;
     // Where the last base was cut short: the group there changed once, so it and those after it
     // are left out of the bases made for a while (the chain line drawn among the blockers).
     std::size_t ceiling = SIZE_MAX;
@@ -1209,6 +1210,9 @@ namespace {
 constexpr int kSettleFrames = 30;    // a start the same for this long is worth a base picture
 constexpr std::size_t kMinBase = 8;  // commands; fewer are not worth one
 constexpr double kLightFrame = 0.2;  // of the screen drawn again: room for drawing the base too
+// Frames without a base that wait for a light one; then the base is drawn in a heavy frame, which
+// the heavy frames after it make up for (the cascade after a chain).
+constexpr std::int64_t kWaitForLight = 8;
 }  // namespace
 
 // The first command of the sorting group the command at `at` belongs to.
@@ -1227,7 +1231,7 @@ void SdlRenderer::Impl::NoteSameStart(std::size_t same) {
         // out of the bases made for a while; a change in the first group (a blocker gone) leaves
         // no such mark.
         const std::size_t group = GroupStart(same);
-        if (group >= kMinBase && !noBase) ceiling = wantBase = group, ceilingSince = frame;
+        if (group >= kMinBase && !noBase) ceiling = wantBase = group, ceilingSince = wantSince = frame;
     }
     if (frame - ceilingSince > kKeepFrames) ceiling = SIZE_MAX;
     if (same < wantBase) wantBase = 0;
@@ -1236,7 +1240,7 @@ void SdlRenderer::Impl::NoteSameStart(std::size_t same) {
     // The base ends where a sorting group starts: a group (the pieces) that stayed put for a
     // while is still likely to move, the groups before it (the cells) much less.
     const std::size_t want = GroupStart(std::min(blockLeast, ceiling));
-    if (want >= kMinBase && want > baseCount && !noBase) wantBase = want;
+    if (want >= kMinBase && want > baseCount && !noBase && want != wantBase) wantBase = want, wantSince = frame;
     blockFrames = 0;
 }
 
@@ -1297,7 +1301,9 @@ void SdlRenderer::End() {
             long long area = 0;
             for (const SDL_Rect& d : m.dirty)
                 area += Area(d);
-            if (m.wantBase && static_cast<double>(area) < kLightFrame * m.width * m.height) m.BuildBase();
+            const bool light = static_cast<double>(area) < kLightFrame * m.width * m.height;
+            if (m.wantBase && (light || (m.baseCount == 0 && m.frame - m.wantSince >= kWaitForLight)))
+                m.BuildBase();
             for (const SDL_Rect& d : m.dirty)
                 m.Redraw(&d);
         }
