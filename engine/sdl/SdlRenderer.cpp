@@ -138,7 +138,7 @@ struct SdlRenderer::Impl {
     // matched against the last frame's in order, and the rectangles where one is gone or new are
     // cleared and drawn again, cut to each rectangle, from every command that touches it.
     struct Plan {
-        Texture* texture = nullptr;  // sprites and text; only compared once the frame is drawn
+        Texture* texture = nullptr;  // sprites and text; in the last frame's plans only compared
         SDL_Rect bounds{};           // every pixel it may touch, within the target
         bool exact = false;          // cut to a rectangle it draws the same pixels there as uncut
         std::uint64_t digest = 0;    // equal commands have equal digests
@@ -156,7 +156,7 @@ struct SdlRenderer::Impl {
     // are also kept drawn on a picture of their own, so a rectangle drawn again starts from a
     // copy of it instead of drawing them again.
     SDL_Texture* base = nullptr;
-    bool noBase = false;          // the target's format cannot be made: no base picture
+    bool noBase = false;          // no texture of the target's format could be made: no base
     std::size_t baseCount = 0;    // leading commands the base holds; 0: none
     std::size_t blockLeast = 0;   // fewest leading commands equal to the last frame's, this block
     int blockFrames = 0;
