@@ -1,4 +1,5 @@
-// One headless frame of the engine with 200 objects, 100 running routines and 50 animators.
+// One headless frame of the engine with 200 objects, 100 running routines and 50 animators, and
+// one of a board whose 64 piece animators rest but for the few that land each frame.
 #include <benchmark/benchmark.h>
 
 #include "engine/anim/Animation.h"
@@ -70,6 +71,54 @@ void BM_HeadlessFrame(benchmark::State& state) {
     state.counters["routines"] = static_cast<double>(engine.routines.Count());
 }
 BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
+
+// A piece rests on a one-frame pose of its Sprite child and lands with a squash, then rests again.
+const char* kPieceController = R"({
+  "parameters": [{"name": "stop", "type": "trigger"}],
+  "clips": {
+    "rest": {"duration": 0.02, "curves": [
+      {"path": "Sprite", "property": "scale.x", "keys": [[0, 1]]},
+      {"path": "Sprite", "property": "scale.y", "keys": [[0, 1]]},
+      {"path": "Sprite", "property": "rotation", "keys": [[0, 0]]}]},
+    "land": {"duration": 0.22, "curves": [
+      {"path": "Sprite", "property": "scale.x", "keys": [[0, 1], [0.08, 1.2], [0.22, 1]]},
+      {"path": "Sprite", "property": "scale.y", "keys": [[0, 1], [0.08, 0.8], [0.22, 1]]},
+      {"path": "Sprite", "property": "position.y", "keys": [[0, 0], [0.08, -0.1], [0.22, 0]]}]}},
+  "states": [{"name": "Rest", "clip": "rest"}, {"name": "Land", "clip": "land"}],
+  "transitions": [{"from": "Rest", "to": "Land", "conditions": [{"param": "stop"}]},
+                  {"from": "Land", "to": "Rest", "exitTime": 1.0}]
+})";
+
+void BM_BoardAnimators(benchmark::State& state) {
+    Engine engine;
+    RegisterAnimationTypes(engine.types);
+    LoadContext ctx(engine, "bench");
+    auto controller = AnimatorController::Parse(Json::parse(kPieceController), ctx);
+    if (!controller.ok()) {
+        state.SkipWithError(controller.error().message.c_str());
+        return;
+    }
+    GameObject* field = engine.CreateObject("GameField");
+    std::vector<Animator*> animators;
+    for (int i = 0; i < 64; ++i) {
+        GameObject* go = engine.CreateObject("Item", field->transform());
+        GameObject* sprite = engine.CreateObject("Sprite", go->transform());
+        sprite->AddComponent<SpriteRenderer>();
+        // Other objects made between the pieces, as a level's are, spread them over memory.
+        for (int j = 0; j < 8; ++j)
+            engine.CreateObject("Tile", field->transform())->AddComponent<SpriteRenderer>();
+        auto* a = go->AddComponent<Animator>();
+        a->SetController(&*controller);
+        animators.push_back(a);
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        animators[static_cast<std::size_t>(frame * 7) % animators.size()]->SetTrigger("stop");
+        engine.Frame(0.02);
+    }
+}
+BENCHMARK(BM_BoardAnimators)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

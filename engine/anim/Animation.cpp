@@ -19,13 +19,28 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(key
 }
 
 float AnimationCurve::Evaluate(float time) const {
+    int segment = 0;
+    return Evaluate(time, segment);
+}
+
+float AnimationCurve::Evaluate(float time, int& segment) const {
     if (keys_.empty()) return 0;
-    if (time <= keys_.front().time) return keys_.front().value;
+    // Also a time that is not a number, which no segment holds.
+    if (!(time > keys_.front().time)) return keys_.front().value;
     if (time >= keys_.back().time) return keys_.back().value;
-    const auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
-                                       [](float t, const Keyframe& k) { return t < k.time; });
-    const Keyframe& a = *(next - 1);
-    const Keyframe& b = *next;
+    // The segment starts at the last key not after `time`; frames move forward through a clip,
+    // so it is mostly the one used last or the next.
+    const std::size_t n = keys_.size();
+    auto starts = [&](std::size_t i) { return i + 1 < n && keys_[i].time <= time && time < keys_[i + 1].time; };
+    auto i = static_cast<std::size_t>(segment);
+    if (!starts(i) && !starts(++i)) {
+        const auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
+                                           [](float t, const Keyframe& k) { return t < k.time; });
+        i = static_cast<std::size_t>(next - keys_.begin()) - 1;
+    }
+    segment = static_cast<int>(i);
+    const Keyframe& a = keys_[i];
+    const Keyframe& b = keys_[i + 1];
     if (a.stepped) return a.value;
     const float span = b.time - a.time;
     if (span <= 0) return b.value;
@@ -183,6 +198,18 @@ SpriteRef SpriteGet(GameObject&, Component* c) {
 void SpriteSet(GameObject&, Component* c, SpriteRef s) {
     static_cast<SpriteRenderer*>(c)->sprite = s;
 }
+bool ActiveGet(GameObject& g, Component*) {
+    return g.activeSelf();
+}
+void ActiveSet(GameObject& g, Component*, bool v) {
+    g.SetActive(v);
+}
+bool EnabledGet(GameObject&, Component* c) {
+    return c->enabled();
+}
+void EnabledSet(GameObject&, Component* c, bool v) {
+    c->SetEnabled(v);
+}
 
 }  // namespace
 
@@ -208,8 +235,10 @@ void AnimationSystem::RegisterBuiltIns() {
     object("scale.z", AxisGet<&Transform::localScale, &Vector3::z>, AxisSet<&Transform::localScale, &Vector3::z>);
     object("rotation", RotationGet, RotationSet);
     RegisterBoolProperty(
-        "active", [](GameObject& g) { return g.activeSelf(); },
-        [](GameObject& g, bool v) { g.SetActive(v); });
+        "active", [](GameObject& g) { return ActiveGet(g, nullptr); },
+        [](GameObject& g, bool v) { ActiveSet(g, nullptr, v); });
+    bools_["active"].fastGet = ActiveGet;
+    bools_["active"].fastSet = ActiveSet;
 
     auto renderer = [this](const char* name, Get get, Set set) {
         RegisterFloatProperty<SpriteRenderer>(
@@ -230,6 +259,8 @@ void AnimationSystem::RegisterBuiltIns() {
     RegisterBoolProperty<SpriteRenderer>(
         "SpriteRenderer.enabled", [](const SpriteRenderer& r) { return r.enabled(); },
         [](SpriteRenderer& r, bool v) { r.SetEnabled(v); });
+    bools_["SpriteRenderer.enabled"].fastGet = EnabledGet;
+    bools_["SpriteRenderer.enabled"].fastSet = EnabledSet;
     RegisterSpriteProperty<SpriteRenderer>(
         "SpriteRenderer.sprite", [](SpriteRenderer& r, SpriteRef s) { r.sprite = s; },
         [](const SpriteRenderer& r) { return r.sprite; });
@@ -375,6 +406,40 @@ bool Live(const Entry& e, GameObject*& go, Component*& c) {
     return true;
 }
 
+// Live() for a clip's float curves, whose curves of one object come together: an object and
+// a component are looked up once for a run of curves on them. Only built-in getters and
+// setters, which cannot destroy anything, may run between two uses without Forget().
+class Targets {
+public:
+    bool Live(const anim_detail::ClipBinding::Float& e, GameObject*& go, Component*& c) {
+        if (!go_ || !(e.target.id() == target_)) {
+            go_ = e.target.get();
+            target_ = e.target.id();
+            if (!go_) return false;
+        }
+        go = go_;
+        c = nullptr;
+        if (e.property->find) {
+            if (!c_ || !(e.component.id() == component_)) {
+                c_ = e.component.get();
+                component_ = e.component.id();
+                if (!c_) return false;
+            }
+            c = c_;
+        }
+        return true;
+    }
+    void Forget() {
+        go_ = nullptr;
+        c_ = nullptr;
+    }
+
+private:
+    ObjectId target_, component_;
+    GameObject* go_ = nullptr;
+    Component* c_ = nullptr;
+};
+
 float Get(const anim_detail::ClipBinding::Float& e, GameObject& go, Component* c) {
     return e.property->fastGet ? e.property->fastGet(go, c) : e.property->get(go, c);
 }
@@ -400,8 +465,12 @@ bool ApplyBools(const anim_detail::ClipBinding& b, bool atEnd, float t, StillOn&
     for (const auto& e : b.bools)
         if (!e.keys->empty() && Live(e, go, c)) {
             const bool v = atEnd ? e.end : KeyAt(*e.keys, t).value;
-            if (e.property->get && e.property->get(*go, c) == v) continue;
-            e.property->set(*go, c, v);
+            const AnimatedBool& p = *e.property;
+            if (p.fastGet ? p.fastGet(*go, c) == v : p.get && p.get(*go, c) == v) continue;
+            if (p.fastSet)
+                p.fastSet(*go, c, v);
+            else
+                p.set(*go, c, v);
             if (!stillOn()) return false;
         }
     return true;
@@ -409,11 +478,15 @@ bool ApplyBools(const anim_detail::ClipBinding& b, bool atEnd, float t, StillOn&
 
 // Writes the pose at clip time `t`.
 template <typename StillOn>
-void Apply(const anim_detail::ClipBinding& b, float t, StillOn&& stillOn) {
+void Apply(anim_detail::ClipBinding& b, float t, StillOn&& stillOn) {
     GameObject* go = nullptr;
     Component* c = nullptr;
-    for (const auto& e : b.floats)
-        if (Live(e, go, c)) Set(e, *go, c, e.curve->Evaluate(t));
+    Targets targets;
+    for (auto& e : b.floats) {
+        if (!targets.Live(e, go, c)) continue;
+        Set(e, *go, c, e.curve->Evaluate(t, e.segment));
+        if (!e.property->fastSet) targets.Forget();
+    }
     for (const auto& e : b.sprites)
         if (!e.keys->empty() && Live(e, go, c)) Set(e, *go, c, KeyAt(*e.keys, t).sprite);
     ApplyBools(b, false, t, stillOn);
@@ -425,8 +498,12 @@ template <typename StillOn>
 void Hold(const anim_detail::ClipBinding& b, StillOn&& stillOn) {
     GameObject* go = nullptr;
     Component* c = nullptr;
-    for (const auto& e : b.floats)
-        if (Live(e, go, c) && Get(e, *go, c) != e.end) Set(e, *go, c, e.end);
+    Targets targets;
+    for (const auto& e : b.floats) {
+        if (!targets.Live(e, go, c)) continue;
+        if (Get(e, *go, c) != e.end) Set(e, *go, c, e.end);
+        if (!e.property->fastGet || !e.property->fastSet) targets.Forget();
+    }
     for (const auto& e : b.sprites) {
         if (e.keys->empty() || !Live(e, go, c)) continue;
         const AnimatedSprite& p = *e.property;
@@ -1129,60 +1206,73 @@ void Animator::OnDisable() {
 
 namespace {
 
-bool SameBits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+// Differing bits of two floats, zero when they are the same bit for bit.
+std::uint32_t BitsApart(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b);
 }
-bool SameBits(Vector3 a, Vector3 b) {
-    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+std::uint32_t BitsApart(Vector3 a, Vector3 b) {
+    return BitsApart(a.x, b.x) | BitsApart(a.y, b.y) | BitsApart(a.z, b.z);
 }
 
 }  // namespace
+
+[[gnu::always_inline]] inline bool Animator::Unmoved(const Held& h) {
+    const GameObject* go = h.target.get();
+    if (!go) return false;
+    const Transform& t = *go->transform();
+    return (BitsApart(t.localPosition, h.position) | BitsApart(t.localRotation, h.rotation) |
+            BitsApart(t.localScale, h.scale)) == 0;
+}
 
 void Animator::Settle(const AnimationClip* clip, const AnimatorState& st, double length) {
     settled_ = conditionsQuiet_ && exitsQuiet_ &&
                (!clip || (!st.loop && time_ >= length &&
                           (clip->events.empty() || clip->events.back().time <= time_)));
     poseKnown_ = false;
+    settledClip_ = -1;
     if (!settled_ || !clip) return;
+    settledClip_ = st.clip;
     const anim_detail::ClipBinding& b = bindings_[static_cast<std::size_t>(st.clip)];
     holdsTransforms_ = b.sprites.empty() && b.bools.empty();
-    held_.clear();
+    held_ = {};
+    heldMore_.clear();
     for (const auto& e : b.floats) {
         if (!e.property->transformPart) holdsTransforms_ = false;
-        if (std::none_of(held_.begin(), held_.end(), [&](const Held& h) { return h.target.id() == e.target.id(); }))
-            held_.push_back({e.target});
+        const ObjectId id = e.target.id();
+        if (held_.target.id() == id ||
+            std::any_of(heldMore_.begin(), heldMore_.end(), [&](const Held& h) { return h.target.id() == id; }))
+            continue;
+        (held_.target.id().generation == 0 ? held_ : heldMore_.emplace_back()).target = e.target;
     }
 }
 
-void Animator::StepSettled(double seconds) {
-    fromStart_ = false;
-    time_ += settledRate_ > 0 ? seconds * settledRate_ : 0;
-    const int clip = CurrentState().clip;
-    if (clip < 0) return;
-    // Bit for bit as they were held: putting the pose back would write nothing.
-    if (holdsTransforms_ && poseKnown_ && std::all_of(held_.begin(), held_.end(), [](const Held& h) {
-            const GameObject* go = h.target.get();
-            if (!go) return false;
-            const Transform& t = *go->transform();
-            return SameBits(t.localPosition, h.position) && SameBits(t.localRotation, h.rotation) &&
-                   SameBits(t.localScale, h.scale);
-        }))
-        return;
+inline bool Animator::HeldPoseUnchanged() const {
+    if (held_.target.id().generation == 0) return true;  // a clip without curves holds nothing
+    if (!Unmoved(held_)) return false;
+    for (const Held& h : heldMore_)
+        if (!Unmoved(h)) return false;
+    return true;
+}
+
+void Animator::RestorePose() {
     const std::uint32_t entry = entries_;
-    Hold(bindings_[static_cast<std::size_t>(clip)], [&] { return entries_ == entry; });
+    Hold(bindings_[static_cast<std::size_t>(settledClip_)], [&] { return entries_ == entry; });
     if (!holdsTransforms_ || entries_ != entry) return;
     poseKnown_ = true;
-    for (Held& h : held_) {
+    auto keep = [&](Held& h) {
         const GameObject* go = h.target.get();
         if (!go) {
             poseKnown_ = false;
-            continue;
+            return;
         }
         const Transform& t = *go->transform();
         h.position = t.localPosition;
         h.rotation = t.localRotation;
         h.scale = t.localScale;
-    }
+    };
+    if (held_.target.id().generation != 0) keep(held_);
+    for (Held& h : heldMore_)
+        keep(h);
 }
 
 void Animator::EngineAnimate(float dt, float unscaledDt) {
@@ -1190,11 +1280,18 @@ void Animator::EngineAnimate(float dt, float unscaledDt) {
     const double step =
         static_cast<double>(updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt) * speed;
     if (step <= 0) return;
-    stepping_ = true;
-    if (settled_)
-        StepSettled(step);
-    else
+    if (settled_) {
+        // The clock runs on and the last pose is held; bit for bit as it was held, putting it
+        // back would write nothing.
+        fromStart_ = false;
+        time_ += settledRate_ > 0 ? step * settledRate_ : 0;
+        if (settledClip_ < 0 || (holdsTransforms_ && poseKnown_ && HeldPoseUnchanged())) return;
+        stepping_ = true;
+        RestorePose();
+    } else {
+        stepping_ = true;
         Advance(step);
+    }
     stepping_ = false;
 }
 

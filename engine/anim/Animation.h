@@ -81,6 +81,10 @@ public:
 
     /// The value at `time`; the first key's value before it, the last key's after it; 0 when empty.
     float Evaluate(float time) const;
+    /// The same value, starting the search for the keys around `time` at `segment` (the index of
+    /// the key that starts it), which is then set to the segment found: a player that samples a
+    /// curve at growing times keeps one per curve and finds its keys without a search.
+    float Evaluate(float time, int& segment) const;
     /// Inserts a key in time order with a smooth slope from its neighbours (zero at an end).
     /// Returns its index, or -1 when a key at that exact time exists already.
     int AddKey(float time, float value);
@@ -208,6 +212,8 @@ struct AnimatedBool {
     std::function<Component*(GameObject&)> find;
     std::function<bool(GameObject&, Component*)> get;
     std::function<void(GameObject&, Component*, bool)> set;
+    bool (*fastGet)(GameObject&, Component*) = nullptr;
+    void (*fastSet)(GameObject&, Component*, bool) = nullptr;
 };
 
 class AnimatorController;
@@ -367,6 +373,7 @@ struct ClipBinding {
         Ref<GameObject> target;
         Ref<Component> component;
         float end = 0;
+        int segment = 0;  ///< where the last sample found its keys
     };
     struct Sprite {
         const std::vector<SpriteKey>* keys;
@@ -446,15 +453,42 @@ private:
 /// component or its object returns it there.
 class Animator : public Cloneable<Animator> {
 public:
+    // The settings, then what a frame's step reads: most animators are settled, and their step
+    // reads nothing else, from as few of the component's lines as can be.
+    float speed = 1;
+    AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
+    bool keepStateOnDisable = false;
+
+private:
+    bool resetPending_ = false;  // disabled: back to the default state at the next chance
+    bool stepping_ = false;      // inside EngineAnimate: the bound controller must stay
+    // Nothing but the clock can change: no transition holds, the clip (if any) has ended without
+    // looping and has no event left to fire.
+    bool settled_ = false;
+    bool fromStart_ = false;  // events at the current time still due
+    // A settled clip that moves only Transforms, and those Transforms as they were held: while
+    // they are unchanged there is nothing to put back.
+    bool holdsTransforms_ = false;
+    bool poseKnown_ = false;
+    int settledClip_ = -1;  // the settled state's clip, -1 for none
+    AnimatorControllerRef controller_ = nullptr;
+    AnimatorControllerRef bound_ = nullptr;  // controller the state below belongs to
+    double time_ = 0;  // seconds into the state (times its speed); grows past the clip
+    double settledRate_ = 0;
+    struct Held {
+        Ref<GameObject> target;
+        Vector3 position;
+        float rotation = 0;
+        Vector3 scale;
+    };
+    Held held_;  // the first held target (null when none); the others are in heldMore_
+
+public:
     /// Without a controller it does nothing.
     Animator();
     /// A copy has the same controller and settings, in its default state.
     Animator(const Animator& other);
     Animator& operator=(const Animator&) = delete;
-
-    float speed = 1;
-    AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
-    bool keepStateOnDisable = false;
 
     /// The controller (owned elsewhere; must outlive this component). Setting one resets the
     /// state and parameters.
@@ -505,8 +539,11 @@ private:
     bool Holds(const AnimatorTransition& t) const;
     // A parameter or the state changed: transitions must be checked again.
     void Changed() { conditionsQuiet_ = exitsQuiet_ = settled_ = false; }
-    // A step of a settled state: its clock runs on and its last pose is held.
-    void StepSettled(double seconds);
+    // The held Transforms as they were held (false also when one is gone).
+    bool HeldPoseUnchanged() const;
+    static bool Unmoved(const Held& h);
+    // Puts back the last pose of a settled state where something else changed it.
+    void RestorePose();
     void Settle(const AnimationClip* clip, const AnimatorState& st, double length);
     void Take(int transition);
     bool TakeConditionTransition();
@@ -520,34 +557,14 @@ private:
     void ResetTriggerArg(std::string name) { ResetTrigger(name); }
     void PlayArg(std::string state) { Play(state); }
 
-    AnimatorControllerRef controller_ = nullptr;
-    AnimatorControllerRef bound_ = nullptr;  // controller the state below belongs to
     std::vector<Value> values_;
     std::vector<anim_detail::ClipBinding> bindings_;  // per controller clip
     int state_ = -1;
-    double time_ = 0;            // seconds into the state (times its speed); grows past the clip
-    bool fromStart_ = false;     // events at the current time still due
     std::uint32_t entries_ = 0;  // bumped on every state entry: stops events of a left state
-    bool stepping_ = false;      // inside EngineAnimate: the bound controller must stay
-    bool resetPending_ = false;  // disabled: back to the default state at the next chance
     // No condition (exit) transition held when last checked, and nothing they read has changed.
     bool conditionsQuiet_ = false;
     bool exitsQuiet_ = false;
-    // Nothing but the clock can change: no transition holds, the clip (if any) has ended without
-    // looping and has no event left to fire.
-    bool settled_ = false;
-    double settledRate_ = 0;
-    // A settled clip that moves only Transforms, and those Transforms as they were held: while
-    // they are unchanged there is nothing to put back.
-    struct Held {
-        Ref<GameObject> target;
-        Vector3 position;
-        float rotation = 0;
-        Vector3 scale;
-    };
-    bool holdsTransforms_ = false;
-    bool poseKnown_ = false;
-    std::vector<Held> held_;
+    std::vector<Held> heldMore_;  // held targets after the first
 };
 
 /// Every component class of this module, for the engine's type registry.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -152,6 +153,26 @@ TEST(AnimCurve, LinearConstantAndSteppedCurves) {
     };
     for (const auto& c : cases)
         EXPECT_NEAR(c.curve->Evaluate(c.t), c.expected, 1e-5f) << "t = " << c.t;
+}
+
+TEST(AnimCurve, ASegmentKeptBetweenSamplesGivesTheValueOfAFreshSearch) {
+    AnimationCurve curve({{0, 0}, {0.2f, 1}, {0.2f, 3}, {0.5f, -1}, Keyframe{0.8f, 2, 0, 0, true}, {1, 4}});
+    curve.SmoothTangents(3);
+    // Forward in frames, across the doubled key, back to the start, jumps, the ends and keys.
+    std::vector<float> times;
+    for (float t = -0.05f; t < 1.1f; t += 1.0f / 60)
+        times.push_back(t);
+    for (float t : {0.9f, 0.1f, 0.2f, 0.5f, 0.8f, 0.79f, 1.0f, 0.0f, 0.35f, -1.0f, 0.95f, 0.2f, 0.21f})
+        times.push_back(t);
+    for (const int start : {0, 3, -7, 99}) {
+        int segment = start;
+        for (const float t : times)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(curve.Evaluate(t, segment)),
+                      std::bit_cast<std::uint32_t>(curve.Evaluate(t)))
+                << "t = " << t << ", first segment " << start;
+    }
+    int segment = 2;
+    EXPECT_EQ(curve.Evaluate(std::nanf(""), segment), 0) << "a time that is not a number gets the first key";
 }
 
 // ---- animator ----
@@ -528,6 +549,75 @@ TEST_F(AnimFixture, APropertyAnotherModuleRegistersIsAnimated) {
     ASSERT_TRUE(player->Play("fill"));
     Run(0.5);
     EXPECT_NEAR(gauge->fill, 0.5f, 0.02f);
+}
+
+TEST_F(AnimFixture, AClipOverSeveralObjectsWritesEachOneEvenWhenOneOfThemIsGone) {
+    GameObject* go = engine.CreateObject("Piece");
+    GameObject* a = engine.CreateObject("A", go->transform());
+    GameObject* b = engine.CreateObject("B", go->transform());
+    auto* sr = a->AddComponent<SpriteRenderer>();
+    AnimationClip clip;
+    clip.loop = true;
+    clip.duration = 2;
+    // The curves of A come apart, around a component's property and another object.
+    clip.SetCurve("A", "scale.x", AnimationCurve::Linear(0, 0, 2, 2));
+    clip.SetCurve("A", "SpriteRenderer.color.a", AnimationCurve::Linear(0, 1, 2, 0));
+    clip.SetCurve("A", "position.y", AnimationCurve::Linear(0, 0, 2, 4));
+    clip.SetCurve("B", "scale.x", AnimationCurve::Linear(0, 0, 2, 6));
+    clip.SetCurve("A", "SpriteRenderer.color.r", AnimationCurve::Linear(0, 0, 2, 1));
+    clip.SetCurve("A", "scale.y", AnimationCurve::Linear(0, 0, 2, 8));
+    auto* player = go->AddComponent<Animation>();
+    player->AddClip(clip, "wave");
+    ASSERT_TRUE(player->Play("wave"));
+    Run(0.5, 0.25);
+    EXPECT_FLOAT_EQ(a->transform()->localScale.x, 0.5f);
+    EXPECT_FLOAT_EQ(sr->color.a, 0.75f);
+    EXPECT_FLOAT_EQ(a->transform()->localPosition.y, 1);
+    EXPECT_FLOAT_EQ(b->transform()->localScale.x, 1.5f);
+    EXPECT_FLOAT_EQ(sr->color.r, 0.25f);
+    EXPECT_FLOAT_EQ(a->transform()->localScale.y, 2);
+    engine.Destroy(b);
+    Run(0.5, 0.25);
+    EXPECT_FLOAT_EQ(a->transform()->localScale.x, 1);
+    EXPECT_FLOAT_EQ(sr->color.a, 0.5f);
+    EXPECT_FLOAT_EQ(a->transform()->localPosition.y, 2);
+    EXPECT_FLOAT_EQ(sr->color.r, 0.5f);
+    EXPECT_FLOAT_EQ(a->transform()->localScale.y, 4);
+}
+
+TEST_F(AnimFixture, AFinishedClipOverManyObjectsPutsBackEachOneSomethingElseMoved) {
+    AnimatorControllerRef c = Inline(R"({
+      "states": [{"name": "Spread", "clip": {"duration": 0.05, "curves": [
+        {"path": "A", "property": "scale.x", "keys": [[0, 2]]},
+        {"path": "B", "property": "scale.x", "keys": [[0, 3]]},
+        {"path": "C", "property": "rotation", "keys": [[0, 40]]},
+        {"path": "D", "property": "position.y", "keys": [[0, 5]]}]}}]})");
+    const char* names[] = {"A", "B", "C", "D"};
+    for (int moved = 0; moved < 4; ++moved) {
+        GameObject* go = engine.CreateObject("Fan");
+        std::vector<Transform*> parts;
+        for (const char* n : names)
+            parts.push_back(engine.CreateObject(n, go->transform())->transform());
+        auto* anim = go->AddComponent<Animator>();
+        anim->SetController(c);
+        Run(0.2);
+        auto pose = [&] {
+            return std::vector<float>{parts[0]->localScale.x, parts[1]->localScale.x, parts[2]->localRotation,
+                                      parts[3]->localPosition.y};
+        };
+        const std::vector<float> held{2, 3, 40, 5};
+        ASSERT_EQ(pose(), held);
+        Transform& t = *parts[static_cast<std::size_t>(moved)];
+        t.localScale.x = 9;
+        t.localRotation = 9;
+        t.localPosition.y = 9;
+        t.localPosition.x = 7;  // not in the clip: it stays
+        engine.Frame(1.0 / 60);
+        EXPECT_EQ(pose(), held) << names[moved] << " moved";
+        EXPECT_EQ(t.localPosition.x, 7) << names[moved] << " moved";
+        engine.Destroy(go);
+        engine.Frame(0);
+    }
 }
 
 // ---- the clip player ----
