@@ -109,6 +109,7 @@ void Engine::AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::
     Register(*raw);
     go.components_.push_back(std::move(c));
     AddToList(FrameHook::All, *raw);
+    byClass_[std::type_index(typeid(*raw))].items.push_back(raw);
     if (auto known = lacksByType_.find(typeid(*raw)); known != lacksByType_.end()) raw->lacks_ |= known->second;
     for (FrameHook h : {FrameHook::FixedUpdate, FrameHook::Update, FrameHook::LateUpdate})
         if (!raw->LacksHook(h)) AddToList(h, *raw);
@@ -181,6 +182,13 @@ void Engine::DropLackingClass(FrameHook h, Component& c) {
 }
 
 void Engine::RemoveFromLists(Component& c) {
+    if (auto cls = byClass_.find(std::type_index(typeid(c))); cls != byClass_.end()) {
+        std::vector<Component*>& items = cls->second.items;
+        const auto at = std::lower_bound(items.begin(), items.end(), &c, [](const Component* a, const Component* b) {
+            return a->serial() < b->serial();
+        });
+        if (at != items.end() && *at == &c) items.erase(at);
+    }
     for (std::size_t h = 0; h < std::size(lists_); ++h)
         DropHook(static_cast<FrameHook>(h), c);
     UnqueueStart(c);

@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -137,20 +138,29 @@ public:
     template <typename T>
     T* FindObjectOfType(bool includeInactive = false) const {
         T* best = nullptr;
-        for (const auto& o : owned_)
-            if (includeInactive || o->activeInHierarchy())
-                if (auto* c = o->GetComponent<T>(); c && (!best || c->serial() < best->serial())) best = c;
+        for (const auto& [cls, list] : byClass_) {
+            if (list.items.empty() || !ClassIsA<T>(list)) continue;
+            for (Component* c : list.items)
+                if (includeInactive || c->gameObject()->activeInHierarchy()) {
+                    if (!best || c->serial() < best->serial()) best = As<T>(c);
+                    break;  // a class's list is oldest first
+                }
+        }
         return best;
     }
     /// Every component of type T on active objects (or on any with includeInactive), oldest first.
     template <typename T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (const auto& o : owned_)
-            if (includeInactive || o->activeInHierarchy())
-                for (auto* c : o->GetComponents<T>())
-                    out.push_back(c);
-        std::sort(out.begin(), out.end(), [](const T* a, const T* b) { return a->serial() < b->serial(); });
+        int classes = 0;
+        for (const auto& [cls, list] : byClass_) {
+            if (list.items.empty() || !ClassIsA<T>(list)) continue;
+            ++classes;
+            for (Component* c : list.items)
+                if (includeInactive || c->gameObject()->activeInHierarchy()) out.push_back(As<T>(c));
+        }
+        if (classes > 1)
+            std::sort(out.begin(), out.end(), [](const T* a, const T* b) { return a->serial() < b->serial(); });
         return out;
     }
     /// Root objects in creation order.
@@ -300,6 +310,29 @@ private:
         Component* component;
     };
     std::vector<Queued> startQueue_;
+    // The components of each class, oldest first, so a lookup by type casts one component of a
+    // class instead of every component of every object. Whether a class is a T is asked once.
+    struct ClassList {
+        std::vector<Component*> items;
+        mutable std::vector<std::pair<std::type_index, bool>> isA;
+    };
+    std::unordered_map<std::type_index, ClassList> byClass_;
+    template <typename T>
+    static bool ClassIsA(const ClassList& list) {
+        const std::type_index want(typeid(T));
+        for (const auto& [type, yes] : list.isA)
+            if (type == want) return yes;
+        const bool yes = dynamic_cast<T*>(list.items.front()) != nullptr;
+        list.isA.emplace_back(want, yes);
+        return yes;
+    }
+    template <typename T>
+    static T* As(Component* c) {
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<T*>(c);
+        else
+            return dynamic_cast<T*>(c);
+    }
     std::unordered_map<std::type_index, std::uint8_t> lacksByType_;  // frame hooks a class has not
     std::size_t startCursor_ = 0;
     bool starting_ = false;
