@@ -40,7 +40,16 @@ void BoostIcon::Update() {
     const int stock = InitScript::Instance ? InitScript::Instance->GetBoost(type) : 0;
     std::string shown = std::to_string(stock);
     if (label->text != shown) label->SetText(std::move(shown));
-    if (!check) ShowPlus(stock < 1);
+    if (!check && !KeepsBadge(stock < 1)) ShowPlus(stock < 1);
+}
+
+bool BoostIcon::KeepsBadge(bool plus) const {
+    const fern::GameObject* p = shownPlus_.get();
+    const fern::GameObject* c = shownCount_.get();
+    if (!p || !c || p->activeSelf() != plus || c->activeSelf() == plus) return false;
+    const fern::Transform* indicator = p->transform()->parent();
+    return indicator && indicator == c->transform()->parent() && indicator->parent() == transform() &&
+           indicator->gameObject()->name == "Indicator" && p->name == "Plus" && c->name == "Count";
 }
 
 void BoostIcon::ActivateBoost() {
@@ -120,8 +129,12 @@ void BoostIcon::UnLockBoost() {
 }
 
 void BoostIcon::ShowPlus(bool show) {
-    ShowChild("Indicator/Plus", show);
-    ShowChild("Indicator/Count", !show);
+    fern::Transform* plus = transform()->Find("Indicator/Plus");
+    if (plus) plus->gameObject()->SetActive(show);
+    fern::Transform* count = transform()->Find("Indicator/Count");
+    if (count) count->gameObject()->SetActive(!show);
+    shownPlus_ = plus ? plus->gameObject() : nullptr;
+    shownCount_ = count ? count->gameObject() : nullptr;
 }
 
 void BoostIcon::Register(fern::TypeRegistry& types) {

@@ -52,6 +52,11 @@ protected:
 
 private:
     void ShowChild(const char* path, bool show);
+    // The badge's two children as ShowPlus last found them, so the per-frame refresh can see
+    // that nothing changed without looking them up by name. A copy made by Instantiate still
+    // names the original's children, which the check of the parents catches.
+    fern::Ref<fern::GameObject> shownPlus_, shownCount_;
+    bool KeepsBadge(bool plus) const;
     fern::Image* OwnImage() const;
 };
 

@@ -112,7 +112,13 @@ void BonusGames::SetRewardImage(fern::SpriteRef sprite) {
 
 fern::MiniGameController* BonusGames::Controller() const {
     fern::GameObject* go = controller.get();
-    return go ? go->GetComponent<fern::MiniGameController>() : nullptr;
+    if (!go) return nullptr;
+    // Components are only ever added behind the others, so the first one found stays the first
+    // while it lives on the same object.
+    if (fern::MiniGameController* known = found_.get(); known && known->gameObject() == go) return known;
+    fern::MiniGameController* c = go->GetComponent<fern::MiniGameController>();
+    found_ = c;
+    return c;
 }
 
 }  // namespace fizz

@@ -62,6 +62,8 @@ public:
     virtual void OnTimeOver() = 0;
 
 protected:
+    // The mini-game last found on `controller`: the timers ask for it several times a frame.
+    mutable fern::Ref<fern::MiniGameController> found_;
     /// Reads expirationTime from `key` when stored.
     void ReadTimer(const std::string& key);
     /// The picture of the prize the last play landed on.
