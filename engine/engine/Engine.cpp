@@ -145,7 +145,7 @@ void Engine::AddToList(FrameHook h, Component& c) {
     HookList& l = List(h);
     c.slots_[static_cast<std::size_t>(h)] = static_cast<std::uint32_t>(l.items.size());
     l.items.push_back(&c);
-    l.live.push_back(Runs(c) ? 1 : 0);
+    l.live.push_back(Runs(c) && !c.HookPaused(h) ? 1 : 0);
 }
 
 bool Engine::Runs(const Component& c) {
@@ -153,9 +153,10 @@ bool Engine::Runs(const Component& c) {
 }
 
 void Engine::RefreshLive(Component& c) {
-    const std::uint8_t runs = Runs(c) ? 1 : 0;
+    const bool runs = Runs(c);
     for (std::size_t h = 0; h < std::size(lists_); ++h)
-        if (const std::uint32_t slot = c.slots_[h]; slot != Component::kNoSlot) lists_[h].live[slot] = runs;
+        if (const std::uint32_t slot = c.slots_[h]; slot != Component::kNoSlot)
+            lists_[h].live[slot] = runs && !c.HookPaused(static_cast<FrameHook>(h)) ? 1 : 0;
 }
 
 void Engine::RefreshLive(GameObject& go) {

@@ -261,6 +261,13 @@ void Component::SetEnabled(bool enabled) {
     else if (owner_) engine().RefreshLive(*this);
 }
 
+void Component::PauseHook(FrameHook h, bool paused) {
+    const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(h));
+    if (HookPaused(h) == paused) return;
+    paused_ = paused ? static_cast<std::uint8_t>(paused_ | bit) : static_cast<std::uint8_t>(paused_ & ~bit);
+    if (owner_) engine().RefreshLive(*this);
+}
+
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!owner_ || !owner_->activeInHierarchy() || owner_->destroying_) {
         if (owner_) engine().log.Warning("routine not started: object '" + owner_->name + "' is inactive");

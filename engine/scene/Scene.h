@@ -453,6 +453,10 @@ protected:
     virtual void OnApplicationQuit() {}
     /// Marks which engine hooks this component wants.
     void WantHook(EngineHook h) { hooks_ |= static_cast<std::uint8_t>(h); }
+    /// Stops or resumes the calls of one frame hook on this component alone, for a hook that has
+    /// nothing to do until the component itself says otherwise. Its place in the order is kept.
+    void PauseHook(FrameHook h, bool paused);
+    bool HookPaused(FrameHook h) const { return (paused_ >> static_cast<unsigned>(h)) & 1u; }
     /// Set by the interface classes in their constructors, so the layout needs no casts.
     std::uint8_t uiRole_ = 0;
 
@@ -472,6 +476,7 @@ private:
     bool startQueued_ = false;  // in the engine's queue of components waiting to start
     std::uint8_t hooks_ = 0;
     std::uint8_t lacks_ = 0;  // frame hooks the class turned out not to override
+    std::uint8_t paused_ = 0;  // frame hooks this component stopped for itself (not copied)
     std::uint64_t order_ = 0;  // creation order, for update order
     std::uint32_t slots_[static_cast<std::size_t>(FrameHook::Count)] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot,
                                                                         kNoSlot};  // index in each list

@@ -81,6 +81,7 @@ std::vector<Square*> Square::GetAllNeghbors() const {
 void Square::SetCage(int cageHP_) {
     cageHP = cageHP_;
     OldcageHP = cageHP_;
+    MirrorsChanged();
 }
 
 void Square::SetActiveCage(bool active, bool _justHighlighted) {
@@ -88,6 +89,7 @@ void Square::SetActiveCage(bool active, bool _justHighlighted) {
     justHighlighted = _justHighlighted;
     cageActive = active;
     if (active) OldcageHP = cageHP;
+    MirrorsChanged();
 }
 
 void Square::Tint(float v) const {
@@ -111,6 +113,7 @@ void Square::HighLight(bool on, float col_) {
         justHighlighted = false;
         cageActive = on;
         if (on) OldcageHP = cageHP;
+        MirrorsChanged();
     }
 }
 
@@ -153,10 +156,17 @@ void Square::OnEnable() {
 
 void Square::Update() {
     canDamage = cageActive;
+    PauseHook(fern::FrameHook::Update, true);
 }
 
 void Square::LateUpdate() {
     cageHPPreview = cageHP;
+    PauseHook(fern::FrameHook::LateUpdate, true);
+}
+
+void Square::MirrorsChanged() {
+    if (canDamage != cageActive) PauseHook(fern::FrameHook::Update, false);
+    if (cageHPPreview != cageHP) PauseHook(fern::FrameHook::LateUpdate, false);
 }
 
 void Square::Register(fern::TypeRegistry& types) {

@@ -22,6 +22,8 @@ public:
     int col = 0;
     SquareTypes type = SquareTypes::NONE;            ///< kind of the topmost layer, EMPTY without one
     std::vector<fern::Ref<fern::GameObject>> block;  ///< layer objects, bottom first
+    // cageHP and cageActive are copied to their mirrors by the frame hooks, which rest while the
+    // mirrors are equal: whatever writes one of the two calls MirrorsChanged.
     int cageHP = 0;
     int cageHPPreview = 0;    ///< cageHP as it was after the last frame's updates
     bool cageActive = false;  ///< the caged piece is in the chain being drawn
@@ -31,6 +33,8 @@ public:
     bool hightlighted = false;
     bool justHighlighted = false;
     bool canDamage = false;  ///< cageActive as it was at the start of this frame
+    /// Wakes the hooks that copy cageActive and cageHP to their mirrors.
+    void MirrorsChanged();
 
     // ---- passability ----
     bool IsNone() const { return type == SquareTypes::NONE; }

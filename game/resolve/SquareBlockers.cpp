@@ -102,6 +102,7 @@ bool Square::CheckDamage(int damage) {
     OldcageHP = cageHP;
     BurstIceParticles();
     cageHP = std::max(OldcageHP - damage, 0);
+    MirrorsChanged();
     return will == 0;
 }
 
@@ -109,6 +110,7 @@ bool Square::IsCageGoingToBroke(int extraDamage) {
     const LevelManager* lm = LevelManager::THIS;
     const int chain = lm ? static_cast<int>(lm->destroyAnyway.size()) : 0;
     cageActive = false;
+    MirrorsChanged();
     return CheckDamage(chain + extraDamage);
 }
 

@@ -234,11 +234,22 @@ TEST_F(BoardGrid, CageStrengthAndActivation) {
 TEST_F(BoardGrid, EveryFrameCopiesCageActivityAndStrength) {
     Square* cage = At(1, 1);
     cage->SetActiveCage(true, false);
-    cage->cageHP = 7;
+    cage->SetCage(9);
+    cage->CheckDamage(2);
     EXPECT_FALSE(cage->canDamage);
+    EXPECT_EQ(cage->cageHPPreview, 0);
     Step(1);
     EXPECT_TRUE(cage->canDamage);
     EXPECT_EQ(cage->cageHPPreview, 7);
+    // The copies rest while nothing changes and wake at the next change.
+    Step(3);
+    cage->CheckDamage(3);
+    cage->SetActiveCage(false, false);
+    EXPECT_EQ(cage->cageHPPreview, 7);
+    EXPECT_TRUE(cage->canDamage);
+    Step(1);
+    EXPECT_EQ(cage->cageHPPreview, 4);
+    EXPECT_FALSE(cage->canDamage);
 }
 
 TEST_F(BoardGrid, HighlightPulsesGreyUntilSwitchedOff) {
