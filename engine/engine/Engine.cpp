@@ -109,8 +109,10 @@ void Engine::AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::
     Register(*raw);
     go.components_.push_back(std::move(c));
     AddToList(FrameHook::All, *raw);
-    byClass_[std::type_index(typeid(*raw))].items.push_back(raw);
-    if (auto known = lacksByType_.find(typeid(*raw)); known != lacksByType_.end()) raw->lacks_ |= known->second;
+    ClassEntry& cls = byClass_[std::type_index(typeid(*raw))];
+    raw->class_ = &cls;
+    cls.items.push_back(raw);
+    raw->lacks_ |= cls.lacks;
     for (FrameHook h : {FrameHook::FixedUpdate, FrameHook::Update, FrameHook::LateUpdate})
         if (!raw->LacksHook(h)) AddToList(h, *raw);
     if (raw->hooks_ & static_cast<std::uint8_t>(EngineHook::Animate)) AddToList(FrameHook::Animate, *raw);
@@ -177,14 +179,14 @@ void Engine::DropHook(FrameHook h, Component& c) {
 // the others of its class already listed at the end of the frame (one pass for every class
 // found in the frame), and components of it made later never join.
 void Engine::DropLackingClass(FrameHook h, Component& c) {
-    lacksByType_[std::type_index(typeid(c))] |= c.lacks_;
+    c.class_->lacks |= c.lacks_;
     DropHook(h, c);
     List(h).purge = true;
 }
 
 void Engine::RemoveFromLists(Component& c) {
-    if (auto cls = byClass_.find(std::type_index(typeid(c))); cls != byClass_.end()) {
-        std::vector<Component*>& items = cls->second.items;
+    if (c.class_) {
+        std::vector<Component*>& items = c.class_->items;
         const auto at = std::lower_bound(items.begin(), items.end(), &c, [](const Component* a, const Component* b) {
             return a->serial() < b->serial();
         });
@@ -208,8 +210,7 @@ void Engine::CompactLists() {
             Component* c = l.items[i];
             if (!c) continue;
             if (l.purge && !c->LacksHook(hook) && keptType != &typeid(*c)) {
-                const auto known = lacksByType_.find(std::type_index(typeid(*c)));
-                if (known != lacksByType_.end()) c->lacks_ |= known->second;
+                c->lacks_ |= c->class_->lacks;
                 if (!c->LacksHook(hook)) keptType = &typeid(*c);
             }
             if (l.purge && c->LacksHook(hook)) {

@@ -68,6 +68,15 @@ struct EngineConfig {
     bool lean = false;
 };
 
+/// What the engine keeps for one component class: its components, oldest first, so a lookup by
+/// type casts one component of a class instead of every component of every object; whether the
+/// class is a T, asked once per T; and the frame hooks it turned out not to override.
+struct ClassEntry {
+    std::vector<Component*> items;
+    mutable std::vector<std::pair<std::type_index, bool>> isA;
+    std::uint8_t lacks = 0;
+};
+
 class Engine {
 public:
     explicit Engine(EngineConfig config = {});
@@ -310,15 +319,10 @@ private:
         Component* component;
     };
     std::vector<Queued> startQueue_;
-    // The components of each class, oldest first, so a lookup by type casts one component of a
-    // class instead of every component of every object. Whether a class is a T is asked once.
-    struct ClassList {
-        std::vector<Component*> items;
-        mutable std::vector<std::pair<std::type_index, bool>> isA;
-    };
-    std::unordered_map<std::type_index, ClassList> byClass_;
+    // The components of each class (see ClassEntry), kept for the lookups by type.
+    std::unordered_map<std::type_index, ClassEntry> byClass_;
     template <typename T>
-    static bool ClassIsA(const ClassList& list) {
+    static bool ClassIsA(const ClassEntry& list) {
         const std::type_index want(typeid(T));
         for (const auto& [type, yes] : list.isA)
             if (type == want) return yes;
@@ -333,7 +337,6 @@ private:
         else
             return dynamic_cast<T*>(c);
     }
-    std::unordered_map<std::type_index, std::uint8_t> lacksByType_;  // frame hooks a class has not
     std::size_t startCursor_ = 0;
     bool starting_ = false;
     std::vector<Pending> pending_;

@@ -371,6 +371,8 @@ private:
 enum class EngineHook : std::uint8_t { None = 0, Animate = 1 };
 
 /// The per-frame hooks the engine keeps a list of components for (see Engine::Frame).
+struct ClassEntry;  // the engine's record of a component class
+
 enum class FrameHook : std::uint8_t { All, FixedUpdate, Update, LateUpdate, Animate, Count };
 
 /// Base of every component. Copyable by the engine when an object is instantiated from a live
@@ -477,6 +479,7 @@ private:
     std::uint8_t hooks_ = 0;
     std::uint8_t lacks_ = 0;  // frame hooks the class turned out not to override
     std::uint8_t paused_ = 0;  // frame hooks this component stopped for itself (not copied)
+    ClassEntry* class_ = nullptr;  // set when attached
     std::uint64_t order_ = 0;  // creation order, for update order
     std::uint32_t slots_[static_cast<std::size_t>(FrameHook::Count)] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot,
                                                                         kNoSlot};  // index in each list
