@@ -75,15 +75,21 @@ fern::Routine LevelManager::StartAnimateIngredient(fern::Ref<fern::GameObject> i
         const fern::Ref<fern::GameObject> tile = counter;
         const double start = engine().time.time;
         float p = 0;
+        fern::AnimationCurve curveX, curveY;
+        bool aimed = false;
         while (p < 0.5f) {
             co_await fern::WaitFixedStep();
             fern::GameObject* copy = item.get();
             if (!copy) break;
             // The tile moves with the window (a resize, a turned phone): aim at where it is now.
+            const fern::Vector3 before = to;
             if (const fern::GameObject* now = tile.get()) to = InterfaceInWorld(*now);
-            fern::AnimationCurve curveX({{0.0f, from.x}, {0.4f, to.x}});
-            fern::AnimationCurve curveY({{0.0f, from.y}, {0.5f, to.y}});
-            curveY.AddKey(0.2f, hop);
+            if (!aimed || to.x != before.x || to.y != before.y) {
+                curveX = fern::AnimationCurve({{0.0f, from.x}, {0.4f, to.x}});
+                curveY = fern::AnimationCurve({{0.0f, from.y}, {0.5f, to.y}});
+                curveY.AddKey(0.2f, hop);
+                aimed = true;
+            }
             p = static_cast<float>(engine().time.time - start) * v;
             copy->transform()->SetPosition(fern::Vector3(curveX.Evaluate(p), curveY.Evaluate(p), 0));
             copy->transform()->Rotate(1000.0f * static_cast<float>(engine().time.deltaTime));
