@@ -48,8 +48,26 @@ void Renderer::OnDisable() {
     engine().graphics.Remove(this);
 }
 
+void Graphics::Add(Renderer* r) {
+    if (r->slot_.at != Renderer::Slot::kNone) return;
+    r->slot_.at = live_.size();
+    live_.push_back(r);
+}
+
 void Graphics::Remove(Renderer* r) {
-    std::erase(live_, r);
+    const std::size_t at = r->slot_.at;
+    if (at == Renderer::Slot::kNone || at >= live_.size() || live_[at] != r) return;
+    live_[at] = nullptr;
+    r->slot_.at = Renderer::Slot::kNone;
+    if (++holes_ * 2 < live_.size() + 64) return;
+    std::size_t n = 0;
+    for (Renderer* kept : live_)
+        if (kept) {
+            kept->slot_.at = n;
+            live_[n++] = kept;
+        }
+    live_.resize(n);
+    holes_ = 0;
 }
 
 namespace {
@@ -154,7 +172,7 @@ std::vector<DrawCommand> Graphics::BuildFrame() const {
         std::vector<Item> items;
         items.reserve(live_.size());
         for (const Renderer* r : live_) {
-            if (!r->isActiveAndEnabled()) continue;
+            if (!r || !r->isActiveAndEnabled()) continue;
             items.push_back({r, sortingLayers.Order(r->sortingLayerName), r->transform()->position().z,
                              r->id().Packed()});
         }

@@ -173,6 +173,17 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    friend class Graphics;
+    // Where Graphics lists this renderer while it is enabled; a copy is not listed.
+    struct Slot {
+        static constexpr std::size_t kNone = ~std::size_t{0};
+        std::size_t at = kNone;
+        Slot() = default;
+        Slot(const Slot&) {}
+        Slot& operator=(const Slot&) { return *this; }
+    } slot_;
 };
 
 /// World-to-screen mapping of the camera being drawn.
@@ -335,7 +346,7 @@ public:
     /// Builds and sends the frame to the backend.
     void DrawFrame();
     /// Registers and unregisters world renderers (done by Renderer itself).
-    void Add(Renderer* r) { live_.push_back(r); }
+    void Add(Renderer* r);
     void Remove(Renderer* r);
     /// What Camera::main answers; kept until the objects change (Engine::structureVersion).
     Camera* MainCamera() const;
@@ -344,7 +355,10 @@ public:
 
 private:
     Engine& engine_;
+    // Enabled renderers in the order they were enabled; null where one left (a garden of a
+    // thousand plants hidden at once must not shift the list a thousand times).
     std::vector<Renderer*> live_;
+    std::size_t holes_ = 0;
     Screen seen_;
     mutable Ref<Camera> mainCamera_;
     mutable std::uint64_t mainVersion_ = ~std::uint64_t{0};
