@@ -41,17 +41,18 @@ private:
 // Marks a break in a polyline: no piece joins the points on either side of it.
 const fern::Vector3 kNoPoint{1e30f, 1e30f, 0};
 
-float DistanceToPolyline(fern::Vector2 p, const std::vector<fern::Vector3>& line) {
-    float best = 1e9f;
+// Whether a piece of the polyline passes closer than `limit` to p: the first one that does ends
+// the search, which is most of the garden's tries.
+bool NearPolyline(fern::Vector2 p, const std::vector<fern::Vector3>& line, float limit) {
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
         if (line[i] == kNoPoint || line[i + 1] == kNoPoint) continue;
         const fern::Vector2 a{line[i].x, line[i].y}, b{line[i + 1].x, line[i + 1].y};
         const fern::Vector2 ab = b - a, ap = p - a;
         const float len = ab.x * ab.x + ab.y * ab.y;
         const float t = len > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len, 0.0f, 1.0f) : 0.0f;
-        best = std::min(best, (p - (a + ab * t)).Magnitude());
+        if ((p - (a + ab * t)).Magnitude() < limit) return true;
     }
-    return best;
+    return false;
 }
 
 // A level held in memory (a playtester's or a test's) counts as a file.
@@ -214,7 +215,7 @@ void LevelsMap::PlantGarden(const std::vector<fern::Vector3>& markers) {
                 gardenSprites[static_cast<std::size_t>(random.Index(gardenSprites.size()))];
             const float scale = kPlantScales[static_cast<std::size_t>(random.Index(kPlantScales.size()))];
             const float reach = 0.5f * std::max(sprite->size.x, sprite->size.y) * scale;
-            if (DistanceToPolyline(at, nearWay) < reach + 1.2f) continue;
+            if (NearPolyline(at, nearWay, reach + 1.2f)) continue;
             bool crowded = false;
             for (const fern::Vector3& m : nearMarkers)
                 crowded = crowded || (fern::Vector2(m.x, m.y) - at).Magnitude() < reach + 1.9f;
