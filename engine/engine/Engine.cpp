@@ -1,6 +1,7 @@
 #include "engine/engine/Engine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/anim/Animation.h"
 #include "engine/services/Rewards.h"
@@ -233,6 +234,14 @@ void Engine::ForEachIn(FrameHook h, Fn&& fn) {
     // Components added during the walk wait for the next one; removal leaves a hole.
     const std::size_t n = List(h).items.size();
     for (std::size_t i = 0; i < n; ++i) {
+        // Components of hidden objects lie side by side (a popup, the map): eight at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, List(h).live.data() + i, sizeof word);
+            if (word) break;
+            i += 8;
+        }
+        if (i >= n) break;
         if (!List(h).live[i]) continue;
         // The byte is kept exact (RefreshLive), so the owner is not read again here.
         Component* c = List(h).items[i];
