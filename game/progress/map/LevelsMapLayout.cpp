@@ -42,17 +42,30 @@ private:
 const fern::Vector3 kNoPoint{1e30f, 1e30f, 0};
 
 // Whether a piece of the polyline passes closer than `limit` to p: the first one that does ends
-// the search, which is most of the garden's tries.
+// the search, and a piece whose box lies farther than the limit (with a margin over any
+// rounding) is passed without measuring.
 bool NearPolyline(fern::Vector2 p, const std::vector<fern::Vector3>& line, float limit) {
+    const float far = limit * 1.001f + 1e-3f;
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
         if (line[i] == kNoPoint || line[i + 1] == kNoPoint) continue;
         const fern::Vector2 a{line[i].x, line[i].y}, b{line[i + 1].x, line[i + 1].y};
+        if (p.x < std::min(a.x, b.x) - far || p.x > std::max(a.x, b.x) + far || p.y < std::min(a.y, b.y) - far ||
+            p.y > std::max(a.y, b.y) + far)
+            continue;
         const fern::Vector2 ab = b - a, ap = p - a;
         const float len = ab.x * ab.x + ab.y * ab.y;
         const float t = len > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len, 0.0f, 1.0f) : 0.0f;
         if ((p - (a + ab * t)).Magnitude() < limit) return true;
     }
     return false;
+}
+
+// (a - b).Magnitude() < limit, without the square root for points far apart on either axis: the
+// margin keeps the answer the same as the root's whatever its rounding.
+bool Closer(fern::Vector2 a, fern::Vector2 b, float limit) {
+    const float far = limit * 1.001f + 1e-6f;
+    if (std::fabs(a.x - b.x) > far || std::fabs(a.y - b.y) > far) return false;
+    return (a - b).Magnitude() < limit;
 }
 
 // A level held in memory (a playtester's or a test's) counts as a file.
@@ -218,9 +231,9 @@ void LevelsMap::PlantGarden(const std::vector<fern::Vector3>& markers) {
             if (NearPolyline(at, nearWay, reach + 1.2f)) continue;
             bool crowded = false;
             for (const fern::Vector3& m : nearMarkers)
-                crowded = crowded || (fern::Vector2(m.x, m.y) - at).Magnitude() < reach + 1.9f;
+                crowded = crowded || Closer(fern::Vector2(m.x, m.y), at, reach + 1.9f);
             for (std::size_t i = firstNear; i < planted.size() && !crowded; ++i)
-                crowded = (planted[i] - at).Magnitude() < reach + 0.5f;
+                crowded = Closer(planted[i], at, reach + 0.5f);
             if (crowded) continue;
             planted.push_back(at);
             plant(band, sprite, at, scale, -20, random.value() < 0.5f);
