@@ -37,6 +37,16 @@ Scheduler::~Scheduler() {
         if (s.live && s.top) s.top.destroy();
 }
 
+namespace {
+
+template <typename Key>
+void Forget(std::unordered_map<Key, std::uint32_t>& counts, Key key) {
+    const auto it = counts.find(key);
+    if (it != counts.end() && --it->second == 0) counts.erase(it);
+}
+
+}  // namespace
+
 RoutineHandle Scheduler::Start(Routine routine, const void* owner, std::uint64_t ownerObjectId) {
     if (!routine.valid()) return {};
     std::uint32_t index;
@@ -58,6 +68,8 @@ RoutineHandle Scheduler::Start(Routine routine, const void* owner, std::uint64_t
     s.running = s.cancelled = s.finished = false;
     s.wait = WaitKind::None;
     ++live_;
+    ++byOwner_[owner];
+    ++byObject_[ownerObjectId];
     const RoutineHandle handle{index, s.generation};
     Resume(index);
     return IsRunning(handle) ? handle : RoutineHandle{};
@@ -182,6 +194,8 @@ void Scheduler::Cleanup(std::uint32_t index) {
     if (s.generation == 0) s.generation = 1;
     free_.push_back(index);
     --live_;
+    Forget(byOwner_, s.owner);
+    Forget(byObject_, s.objectId);
     if (top) top.destroy();
     OnFinished(index, endedGeneration);
 }
@@ -198,11 +212,13 @@ void Scheduler::Stop(RoutineHandle h) {
 }
 
 void Scheduler::StopOwner(const void* owner) {
+    if (!byOwner_.contains(owner)) return;
     for (std::uint32_t i = 0; i < slots_.size(); ++i)
         if (slots_[i].live && slots_[i].owner == owner) Cancel(i);
 }
 
 void Scheduler::StopObject(std::uint64_t objectId) {
+    if (!byObject_.contains(objectId)) return;
     for (std::uint32_t i = 0; i < slots_.size(); ++i)
         if (slots_[i].live && slots_[i].objectId == objectId) Cancel(i);
 }

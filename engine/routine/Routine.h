@@ -25,6 +25,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/base/Base.h"
@@ -234,6 +235,10 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> routineWaiters_;  // (waiter slot, target slot)
     std::uint64_t seq_ = 0;
     std::size_t live_ = 0;
+    // Live routines per owner and per object: removing a component or an object that runs none
+    // (most of them) costs a lookup instead of a pass over every slot.
+    std::unordered_map<const void*, std::uint32_t> byOwner_;
+    std::unordered_map<std::uint64_t, std::uint32_t> byObject_;
 };
 
 }  // namespace fern
