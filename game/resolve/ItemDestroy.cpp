@@ -1,5 +1,6 @@
 // Item: the destruction sequence and the special effects a piece sets off when it goes.
 #include <array>
+#include <cmath>
 
 #include "engine/anim/Animation.h"
 #include "game/board/LevelManager.h"
@@ -143,7 +144,10 @@ void Item::ShowExplosion() {
         }
         engine().Destroy(burst, 2.0);
     }
-    expl->transform()->SetRotation(engine().cosmetic.Range(0.0f, 360.0f));
+    // Quarter turns only: a software renderer copies a sprite turned by a right angle as fast as
+    // an unturned one but draws any other angle as triangles at many times the cost, and four
+    // turns of a starburst look as varied as any.
+    expl->transform()->SetRotation(90.0f * std::floor(engine().cosmetic.Range(0.0f, 360.0f) / 90.0f));
     exploder->SetInteger("color", COLOR);
     if (SoundBase* sound = SoundBase::Instance) sound->PlaySoundsRandom(sound->pops);
 }
