@@ -1,5 +1,6 @@
 #include "game/progress/PrefKeys.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,19 @@ std::string PrefKeys::LevelStarsKey(int level) {
 
 std::string PrefKeys::ScoreKey(int level) {
     return "Score" + std::to_string(level);
+}
+
+const std::string& PrefKeys::BoostKey(BoostType type) {
+    // The boost strip asks for each stock every frame: the names are made into keys once.
+    static const std::array<std::string, 8> keys = [] {
+        std::array<std::string, 8> made;
+        for (int i = 0; i < 8; ++i)
+            made[static_cast<std::size_t>(i)] = NameOf(static_cast<BoostType>(i));
+        return made;
+    }();
+    static const std::string none;
+    const int i = static_cast<int>(type);
+    return i >= 0 && i < 8 ? keys[static_cast<std::size_t>(i)] : none;
 }
 
 }  // namespace fizz

@@ -51,7 +51,7 @@ struct PrefKeys {
     /// int: best score of a level, "Score7".
     static std::string ScoreKey(int level);
     /// int: stock of a boost, under the boost's name ("ExtraMoves" …).
-    static std::string BoostKey(BoostType type) { return NameOf(type); }
+    static const std::string& BoostKey(BoostType type);
 };
 
 }  // namespace fizz
