@@ -39,11 +39,16 @@ const char* kController = R"({
                   {"from": "Appear", "to": "Idle", "hasExitTime": true, "exitTime": 1.0}]
 })";
 
-void BM_HeadlessFrame(benchmark::State& state) {
-    Engine engine;
+// The engine's animation types and a controller parsed from text.
+Result<AnimatorController> BenchController(Engine& engine, const char* json) {
     RegisterAnimationTypes(engine.types);
     LoadContext ctx(engine, "bench");
-    auto controller = AnimatorController::Parse(Json::parse(kController), ctx);
+    return AnimatorController::Parse(Json::parse(json), ctx);
+}
+
+void BM_HeadlessFrame(benchmark::State& state) {
+    Engine engine;
+    auto controller = BenchController(engine, kController);
     if (!controller.ok()) {
         state.SkipWithError(controller.error().message.c_str());
         return;
@@ -91,9 +96,7 @@ const char* kPieceController = R"({
 
 void BM_BoardAnimators(benchmark::State& state) {
     Engine engine;
-    RegisterAnimationTypes(engine.types);
-    LoadContext ctx(engine, "bench");
-    auto controller = AnimatorController::Parse(Json::parse(kPieceController), ctx);
+    auto controller = BenchController(engine, kPieceController);
     if (!controller.ok()) {
         state.SkipWithError(controller.error().message.c_str());
         return;
