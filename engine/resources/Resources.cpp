@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/engine/Engine.h"
+#include "engine/io/JsonReader.h"
 
 namespace fern {
 
@@ -159,10 +160,11 @@ std::filesystem::path Resources::Locate(std::string_view path,
     const auto slash = lowered.find('/');
     for (std::size_t i = 0; i < std::min(slash, lowered.size()); ++i)
         lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[i])));
+    const bool same = lowered == path;
     for (const auto& root : roots)
         for (const char* ext : extensions)
-            for (const std::string& p : {std::string(path), lowered}) {
-                std::filesystem::path candidate = root / (p + ext);
+            for (int i = 0; i < (same ? 1 : 2); ++i) {
+                std::filesystem::path candidate = root / ((i == 0 ? std::string(path) : lowered) + ext);
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
             }
@@ -183,20 +185,26 @@ Result<std::string> Resources::LoadText(std::string_view path) const {
     return *text;
 }
 
+Result<void> Resources::ParseJson(std::string_view path, const std::string& source, Json& out) const {
+    std::optional<std::string> read;
+    const std::string* text = nullptr;
+    if (auto it = texts.find(path); it != texts.end()) {
+        text = &it->second;
+    } else {
+        if (source.empty()) return Error{"no resource '" + std::string(path) + "'"};
+        read = ReadFile(source);
+        if (!read) return Error{source + ": cannot be read"};
+        text = &*read;
+    }
+    if (!ReadJson(*text, out)) return Error{source + ": not valid JSON"};
+    return Ok();
+}
+
 Result<const Json*> Resources::LoadJson(std::string_view path) {
     if (auto it = json_.find(path); it != json_.end()) return it->second.get();
-    std::optional<std::string> text;
-    std::string file = JsonSource(path);
-    if (auto it = texts.find(path); it != texts.end()) {
-        text = it->second;
-    } else {
-        if (file.empty()) return Error{"no resource '" + std::string(path) + "'"};
-        text = ReadFile(file);
-        if (!text) return Error{file + ": cannot be read"};
-    }
-    Json j = Json::parse(*text, nullptr, false, true);
-    if (j.is_discarded()) return Error{file + ": not valid JSON"};
-    auto owned = std::make_unique<Json>(std::move(j));
+    if (auto it = prefabs_.find(path); it != prefabs_.end()) return &it->second->tree;
+    auto owned = std::make_unique<Json>();
+    if (auto r = ParseJson(path, JsonSource(path), *owned); !r.ok()) return r.error();
     const Json* raw = owned.get();
     json_.emplace(std::string(path), std::move(owned));
     return raw;
@@ -255,12 +263,14 @@ ClipRef Resources::LoadClip(std::string_view path) {
 
 Result<const PrefabAsset*> Resources::LoadPrefab(std::string_view path) {
     if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second.get();
-    auto json = LoadJson(path);
-    if (!json.ok()) return json.error();
     auto asset = std::make_unique<PrefabAsset>();
     asset->path = std::string(path);
     asset->file = JsonSource(path);
-    asset->tree = **json;
+    // Parsed straight into the asset: copying a prefab's tree cost a sixth of parsing it.
+    if (auto it = json_.find(path); it != json_.end())
+        asset->tree = *it->second;
+    else if (auto r = ParseJson(path, asset->file, asset->tree); !r.ok())
+        return r.error();
     const PrefabAsset* raw = asset.get();
     prefabs_.emplace(std::string(path), std::move(asset));
     return raw;

@@ -99,6 +99,8 @@ public:
     struct CompiledComponent;
 
 private:
+    // Parses a JSON resource from memory or its file `source`; errors name the source.
+    Result<void> ParseJson(std::string_view path, const std::string& source, Json& out) const;
     Result<void> ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx, bool allowExisting);
     // A prefab read once into the steps that build it, so that an instance is made without
     // looking anything up in the JSON again; null when the prefab has something the steps do

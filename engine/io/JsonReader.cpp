@@ -1,0 +1,343 @@
+#include "engine/io/JsonReader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace fern {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Deeper trees go to nlohmann's parser, which keeps its own stack instead of recursing.
+constexpr int kMaxDepth = 256;
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    bool Document(Json& out) {
+        if (p_ < end_ && static_cast<unsigned char>(*p_) == 0xEF) {
+            if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF)
+                return false;
+            p_ += 3;
+        }
+        return Value(out) && Space() && p_ == end_;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+    int depth_ = 0;
+
+    // Skips white space and comments; false on a comment that is not one.
+    bool Space() {
+        for (;;) {
+            while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+                ++p_;
+            if (p_ == end_ || *p_ != '/') return true;
+            if (end_ - p_ < 2) return false;
+            if (p_[1] == '/') {
+                p_ += 2;
+                while (p_ < end_ && *p_ != '\n' && *p_ != '\r')
+                    ++p_;
+            } else if (p_[1] == '*') {
+                p_ += 2;
+                for (;; ++p_) {
+                    if (end_ - p_ < 2) return false;
+                    if (p_[0] == '*' && p_[1] == '/') break;
+                }
+                p_ += 2;
+            } else {
+                return false;
+            }
+        }
+    }
+
+    bool Value(Json& out) {
+        if (!Space() || p_ == end_) return false;
+        switch (*p_) {
+            case '{': return Object(out);
+            case '[': return Array(out);
+            case '"': {
+                std::string s;
+                if (!String(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't': return Word("true", Json(true), out);
+            case 'f': return Word("false", Json(false), out);
+            case 'n': return Word("null", Json(nullptr), out);
+            default: return Number(out);
+        }
+    }
+
+    bool Word(std::string_view word, Json value, Json& out) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        out = std::move(value);
+        return true;
+    }
+
+    bool Object(Json& out) {
+        if (++depth_ > kMaxDepth) return false;
+        ++p_;
+        out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        if (!Space()) return false;
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            --depth_;
+            return true;
+        }
+        for (;;) {
+            if (!Space() || p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!String(key) || !Space() || p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            // A repeated key keeps its last value, as nlohmann's parser does.
+            if (!Value(members[std::move(key)]) || !Space() || p_ == end_) return false;
+            if (*p_ == '}') break;
+            if (*p_ != ',') return false;
+            ++p_;
+        }
+        ++p_;
+        --depth_;
+        return true;
+    }
+
+    bool Array(Json& out) {
+        if (++depth_ > kMaxDepth) return false;
+        ++p_;
+        out = Json::array();
+        auto& items = out.get_ref<Json::array_t&>();
+        if (!Space()) return false;
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            --depth_;
+            return true;
+        }
+        for (;;) {
+            if (!Value(items.emplace_back()) || !Space() || p_ == end_) return false;
+            if (*p_ == ']') break;
+            if (*p_ != ',') return false;
+            ++p_;
+        }
+        ++p_;
+        --depth_;
+        return true;
+    }
+
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    bool Digits() {
+        if (p_ == end_ || !Digit(*p_)) return false;
+        while (p_ < end_ && Digit(*p_))
+            ++p_;
+        return true;
+    }
+
+    // Integers without a fraction or exponent keep an integer type (unsigned unless negative)
+    // while they fit, like nlohmann's lexer; the rest are doubles, and one out of range is refused.
+    bool Number(Json& out) {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        if (p_ == end_ || !Digit(*p_)) return false;
+        if (*p_ == '0')
+            ++p_;
+        else
+            Digits();
+        const char* digitsEnd = p_;
+        bool integer = true;
+        if (p_ < end_ && *p_ == '.') {
+            ++p_;
+            if (!Digits()) return false;
+            integer = false;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (!Digits()) return false;
+            integer = false;
+        }
+        const char* first = start + (negative ? 1 : 0);
+        if (integer && digitsEnd - first <= 18) {
+            std::uint64_t v = 0;
+            for (const char* d = first; d < digitsEnd; ++d)
+                v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+            if (negative)
+                out = -static_cast<Json::number_integer_t>(v);
+            else
+                out = static_cast<Json::number_unsigned_t>(v);
+            return true;
+        }
+        const std::string token(start, p_);
+        char* tail = nullptr;
+        if (integer) {
+            errno = 0;
+            if (negative) {
+                const long long v = std::strtoll(token.c_str(), &tail, 10);
+                if (errno == 0) {
+                    out = static_cast<Json::number_integer_t>(v);
+                    return true;
+                }
+            } else {
+                const unsigned long long v = std::strtoull(token.c_str(), &tail, 10);
+                if (errno == 0) {
+                    out = static_cast<Json::number_unsigned_t>(v);
+                    return true;
+                }
+            }
+        }
+        const double v = std::strtod(token.c_str(), &tail);
+        if (!std::isfinite(v)) return false;
+        out = v;
+        return true;
+    }
+
+    // Four hex digits after "\u".
+    bool Hex4(std::uint32_t& cp) {
+        if (end_ - p_ < 4) return false;
+        cp = 0;
+        for (int i = 0; i < 4; ++i, ++p_) {
+            const char c = *p_;
+            std::uint32_t d;
+            if (c >= '0' && c <= '9')
+                d = static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
+            cp = cp * 16 + d;
+        }
+        return true;
+    }
+
+    static void Append(std::string& out, std::uint32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    bool Escape(std::string& out) {
+        if (p_ == end_) return false;
+        const char c = *p_++;
+        switch (c) {
+            case '"': out += '"'; return true;
+            case '\\': out += '\\'; return true;
+            case '/': out += '/'; return true;
+            case 'b': out += '\b'; return true;
+            case 'f': out += '\f'; return true;
+            case 'n': out += '\n'; return true;
+            case 'r': out += '\r'; return true;
+            case 't': out += '\t'; return true;
+            case 'u': break;
+            default: return false;
+        }
+        std::uint32_t cp = 0;
+        if (!Hex4(cp)) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            std::uint32_t low = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        Append(out, cp);
+        return true;
+    }
+
+    // One UTF-8 sequence of two to four bytes, well formed (no overlong form, no surrogate,
+    // nothing past U+10FFFF).
+    bool Utf8(std::string& out) {
+        const auto b = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        const unsigned char lead = b(0);
+        int n;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            n = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            n = 3;
+            if (lead == 0xE0) lo = 0xA0;
+            if (lead == 0xED) hi = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            n = 4;
+            if (lead == 0xF0) lo = 0x90;
+            if (lead == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end_ - p_ < n || b(1) < lo || b(1) > hi) return false;
+        for (int i = 2; i < n; ++i)
+            if (b(i) < 0x80 || b(i) > 0xBF) return false;
+        out.append(p_, static_cast<std::size_t>(n));
+        p_ += n;
+        return true;
+    }
+
+    bool String(std::string& out) {
+        ++p_;
+        const char* start = p_;
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.assign(start, p_);
+                ++p_;
+                return true;
+            }
+            if (c == '\\' || c < 0x20 || c >= 0x80) break;
+            ++p_;
+        }
+        out.assign(start, p_);
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                ++p_;
+                if (!Escape(out)) return false;
+            } else if (c >= 0x80) {
+                if (!Utf8(out)) return false;
+            } else {
+                out += static_cast<char>(c);
+                ++p_;
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool ReadJson(std::string_view text, nlohmann::json& out) {
+    if (Reader(text).Document(out)) return true;
+    // What the fast reader turns down is judged by nlohmann's parser, so a text is refused (or
+    // accepted from very deep nesting) by one set of rules.
+    out = Json::parse(text.begin(), text.end(), nullptr, false, true);
+    return !out.is_discarded();
+}
+
+}  // namespace fern
