@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace fern {
 
@@ -32,6 +34,8 @@ private:
     const char* p_;
     const char* end_;
     int depth_ = 0;
+    // One per depth, made at the start so that a deeper array never moves a shallower one's.
+    std::vector<Json::array_t> scratch_ = std::vector<Json::array_t>(kMaxDepth);
 
     // Skips white space and comments; false on a comment that is not one.
     bool Space() {
@@ -121,12 +125,18 @@ private:
             --depth_;
             return true;
         }
+        // Items gather in a buffer kept per depth, so the array is allocated once at its size.
+        Json::array_t& gathered = scratch_[static_cast<std::size_t>(depth_ - 1)];
+        gathered.clear();
         for (;;) {
-            if (!Value(items.emplace_back()) || !Space() || p_ == end_) return false;
+            if (!Value(gathered.emplace_back()) || !Space() || p_ == end_) return false;
             if (*p_ == ']') break;
             if (*p_ != ',') return false;
             ++p_;
         }
+        items.reserve(gathered.size());
+        for (Json& item : gathered)
+            items.push_back(std::move(item));
         ++p_;
         --depth_;
         return true;
@@ -176,6 +186,11 @@ private:
                 out = static_cast<Json::number_unsigned_t>(v);
             return true;
         }
+        if (!integer)
+            if (auto v = ExactDouble(first, p_)) {
+                out = negative ? -*v : *v;
+                return true;
+            }
         const std::string token(start, p_);
         char* tail = nullptr;
         if (integer) {
@@ -198,6 +213,35 @@ private:
         if (!std::isfinite(v)) return false;
         out = v;
         return true;
+    }
+
+    // Digits, fraction and exponent whose value is an exact double divided or multiplied by an
+    // exact power of ten: one rounding, so the same double strtod gives. Empty otherwise.
+    static std::optional<double> ExactDouble(const char* from, const char* to) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::uint64_t mantissa = 0;
+        int digits = 0, scale = 0;
+        const char* c = from;
+        for (; c < to && Digit(*c); ++c, ++digits)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (c < to && *c == '.')
+            for (++c; c < to && Digit(*c); ++c, ++digits, --scale)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (digits > 19) return std::nullopt;
+        if (c < to) {
+            ++c;  // e or E
+            const bool down = *c == '-';
+            if (*c == '-' || *c == '+') ++c;
+            if (to - c > 3) return std::nullopt;
+            int e = 0;
+            for (; c < to; ++c)
+                e = e * 10 + (*c - '0');
+            scale += down ? -e : e;
+        }
+        if (mantissa > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return std::nullopt;
+        const double m = static_cast<double>(mantissa);
+        return scale < 0 ? m / kPowers[-scale] : m * kPowers[scale];
     }
 
     // Four hex digits after "\u".

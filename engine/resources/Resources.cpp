@@ -342,6 +342,8 @@ struct Resources::CompiledNode {
 
 struct Resources::CompiledPrefab {
     std::uint64_t types = 0;  // the registry it was read against
+    int builds = 0;           // builds asked for since
+    bool compiled = false;
     std::unique_ptr<CompiledNode> root;
 };
 
@@ -451,6 +453,12 @@ const Resources::CompiledNode* Resources::Compiled(const PrefabAsset& prefab) {
     if (!slot || slot->types != engine_.types.version()) {
         slot = std::make_unique<CompiledPrefab>();
         slot->types = engine_.types.version();
+    }
+    if (!slot->compiled) {
+        // Most of a scene's prefabs (its popups, its panels) are built once: reading their JSON
+        // into steps first would cost as much as building from it again.
+        if (++slot->builds < 2) return nullptr;
+        slot->compiled = true;
         auto root = std::make_unique<CompiledNode>();
         LoadContext scratch(engine_, prefab.file);
         if (CompileNode(prefab.tree, *root, *this, engine_.types, scratch)) slot->root = std::move(root);

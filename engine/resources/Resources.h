@@ -104,7 +104,8 @@ private:
     Result<void> ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx, bool allowExisting);
     // A prefab read once into the steps that build it, so that an instance is made without
     // looking anything up in the JSON again; null when the prefab has something the steps do
-    // not cover (it is then built from its JSON, which reports the problem).
+    // not cover (it is then built from its JSON, which reports the problem), and for its first
+    // build, also made from its JSON.
     const CompiledNode* Compiled(const PrefabAsset& prefab);
     Result<GameObject*> BuildCompiled(const CompiledNode& node, Transform* parent, LoadContext& ctx);
     Result<void> ApplyCompiled(GameObject& go, const CompiledComponent& comp, LoadContext& ctx,
