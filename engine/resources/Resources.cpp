@@ -296,8 +296,11 @@ Result<void> Resources::ApplyComponent(GameObject& go, const Json& comp, LoadCon
     }
     for (auto it = comp.begin(); it != comp.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "type" || key == "path") continue;
-        if (key == "enabled") {
+        // Compared as views: a length decides most of them, where std::string's == would count
+        // the literal's letters first.
+        const std::string_view k = key;
+        if (k == "type" || k == "path") continue;
+        if (k == "enabled") {
             if (!it->is_boolean()) return ctx.Fail("\"enabled\" must be true or false");
             target->SetEnabled(it->get<bool>());
             continue;
@@ -360,8 +363,9 @@ bool CompileComponent(const Json& comp, Resources::CompiledComponent& out, const
     if (!out.info || !out.info->factory) return false;
     for (auto it = comp.begin(); it != comp.end(); ++it) {
         const std::string& key = it.key();
-        if (key == "type" || key == "path") continue;
-        if (key == "enabled") {
+        const std::string_view k = key;
+        if (k == "type" || k == "path") continue;
+        if (k == "enabled") {
             if (!it->is_boolean()) return false;
             out.steps.push_back({&key, &*it, nullptr});
             continue;
