@@ -73,6 +73,7 @@ void Engine::Register(Object& o) {
 // ---- objects ----
 
 GameObject* Engine::NewObject(std::string name, Transform* parent, bool deferred) {
+    ++structureVersion_;
     auto go = std::unique_ptr<GameObject>(new GameObject());
     GameObject* raw = go.get();
     raw->name = std::move(name);

@@ -141,7 +141,8 @@ public:
     /// object is removed; empty for "Untagged", which is not indexed.
     const std::vector<GameObject*>& TaggedObjects(std::string_view tag) const;
     /// Changes whenever objects or components are added or removed, become active or inactive,
-    /// are enabled or disabled, or change tags or parents: lets a module keep what it found.
+    /// are enabled or disabled, or change tags, parents or places among their siblings: lets a module
+    /// keep what it found.
     std::uint64_t structureVersion() const { return structureVersion_; }
     /// The oldest component of type T on an active object (or any object with includeInactive).
     template <typename T>

@@ -538,20 +538,43 @@ private:
     friend class Canvas;
     friend class Selectable;
     friend class EventSystem;
+    /// The bits of everything a node's own placement is worked out from (its Transform, its
+    /// RectTransform with the layout's bookkeeping, its group, its nested canvas's raycaster).
+    using NodeInputs = std::array<std::uint32_t, 21>;
     struct Node {
         GameObject* object;
         UiPlacement placement;
         float alpha;
-        bool raycast;  // canvas raycaster on and groups block raycasts
+        bool raycast;        // canvas raycaster on and groups block raycasts
+        bool canvasRaycast;  // what the children start from
+        bool groupBlocks;
+        bool changed;  // this pass moved what it hands down to its children
+        bool pinned;   // laying it out again would move it again: never taken from the cache
+        int parent;    // node index; -1 for the canvas's own object
+        RectTransform* rt;
+        const CanvasGroup* group;
+        const Canvas* nested;
+        NodeInputs seen;  // as the last pass left them
     };
     struct Drawn {
         int node;
         const Graphic* graphic;
     };
+    /// A canvas laid out, kept between passes. While the objects keep their structure
+    /// (Engine::structureVersion) the nodes are only checked against what they were laid out
+    /// from; otherwise the tree is walked again, still taking unchanged nodes from the cache.
     struct Layout {
         const Canvas* canvas = nullptr;
         std::vector<Node> nodes;
         std::vector<Drawn> drawn;  // in drawing order
+        std::uint64_t version = 0;
+        bool walked = false;
+        Node top{};  // what the canvas hands its own object: placement, alpha 1, raycaster
+    };
+    struct Walk {
+        Layout& layout;
+        std::vector<Node>& before;  // the nodes of the last pass
+        bool topChanged;
     };
     struct Hit {
         GameObject* object = nullptr;
@@ -560,9 +583,9 @@ private:
 
     void HandlePointer();
     void LayOutScreenCanvases();
-    void LayOut(Layout& layout, const Canvas& canvas);
-    void Visit(Layout& layout, GameObject& object, const UiPlacement& parent, bool isRoot, float alpha,
-               bool canvasRaycast, bool groupBlocks);
+    void LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& placement);
+    void Visit(Walk& walk, GameObject& object, int parent);
+    static bool Refresh(Node& n, const Node& up, bool upChanged, bool isRoot);
     void Emit(const Layout& layout, bool worldSpace, const Renderer::View* view,
               std::vector<DrawCommand>& out) const;
     Hit HitTest(Vector2 screen) const;
@@ -574,7 +597,11 @@ private:
 
     Engine& engine_;
     std::vector<Canvas*> canvases_;
+    std::vector<Canvas*> rootCanvases_;    // canvases_ without a canvas above, as of rootsVersion_
+    std::uint64_t rootsVersion_ = 0;
+    bool rootsKnown_ = false;
     std::vector<Canvas*> sortedCanvases_;  // scratch of LayOutScreenCanvases
+    std::vector<Node> before_;             // scratch of LayOut
     std::vector<Selectable*> selectables_;
     std::vector<Layout> screenLayouts_;
     std::size_t screenLayoutCount_ = 0;

@@ -2,6 +2,8 @@
 // graphics and the widgets. Not for use outside engine/ui.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 #include "engine/ui/UI.h"
@@ -14,6 +16,12 @@ struct UiLayoutAccess {
     /// anchoredPosition and the result written to the Transform's local x, y.
     static UiPlacement PlaceChild(const UiPlacement& parent, GameObject& object, RectTransform* rt,
                                   bool commit);
+    /// The bits of what PlaceChild and a layout node read from the object's own components.
+    static std::array<std::uint32_t, 21> Inputs(const Transform& t, const RectTransform* rt,
+                                                const CanvasGroup* group, const Canvas* nested);
+    /// True when placing the object again, with nothing changed, would write the same bits: a
+    /// committed -0 anchored position turns into +0, and what is not finite stays unsettled.
+    static bool Settled(const Transform& t, const RectTransform* rt);
 };
 
 namespace uidetail {

@@ -1,6 +1,8 @@
 // Canvases, rectangles and the layout passes that place and draw them.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/ui/UiDetail.h"
 
@@ -135,6 +137,44 @@ UiPlacement UiLayoutAccess::PlaceChild(const UiPlacement& parent, GameObject& ob
         rt->synced_ = true;
     }
     return p;
+}
+
+std::array<std::uint32_t, 21> UiLayoutAccess::Inputs(const Transform& t, const RectTransform* rt,
+                                                     const CanvasGroup* group, const Canvas* nested) {
+    std::array<std::uint32_t, 21> in{};
+    std::size_t k = 0;
+    auto put = [&](float f) { in[k++] = std::bit_cast<std::uint32_t>(f); };
+    auto put2 = [&](Vector2 v) {
+        put(v.x);
+        put(v.y);
+    };
+    put(t.localPosition.x);
+    put(t.localPosition.y);
+    put(t.localPosition.z);
+    put(t.localRotation);
+    put(t.localScale.x);
+    put(t.localScale.y);
+    put(t.localScale.z);
+    if (rt) {
+        put2(rt->anchorMin);
+        put2(rt->anchorMax);
+        put2(rt->pivot);
+        put2(rt->anchoredPosition);
+        put2(rt->sizeDelta);
+        put2(rt->lastWritten_);
+    }
+    k = 19;
+    if (group) put(group->alpha);
+    in[20] = (rt && rt->synced_ ? 1u : 0u) | (group && group->ignoreParentGroups ? 2u : 0u) |
+             (group && group->blocksRaycasts ? 4u : 0u) | (nested && nested->raycasterEnabled ? 8u : 0u);
+    return in;
+}
+
+bool UiLayoutAccess::Settled(const Transform& t, const RectTransform* rt) {
+    if (!rt) return true;
+    auto steady = [](float f) { return !std::isnan(f) && !(f == 0 && std::signbit(f)); };
+    return std::isfinite(t.localPosition.x) && std::isfinite(t.localPosition.y) &&
+           steady(rt->anchoredPosition.x) && steady(rt->anchoredPosition.y);
 }
 
 UiPlacement ResolvePlacement(const GameObject& object) {
@@ -275,10 +315,17 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine) {
 }
 
 void UiSystem::LayOutScreenCanvases() {
+    // Which canvases have a canvas above them changes only with the objects' structure.
+    if (!rootsKnown_ || rootsVersion_ != engine_.structureVersion()) {
+        rootCanvases_.clear();
+        for (Canvas* c : canvases_)
+            if (c->isRootCanvas()) rootCanvases_.push_back(c);
+        rootsVersion_ = engine_.structureVersion();
+        rootsKnown_ = true;
+    }
     sortedCanvases_.clear();
-    for (Canvas* c : canvases_)
-        if (c->renderMode == RenderMode::ScreenSpaceOverlay && c->isRootCanvas())
-            sortedCanvases_.push_back(c);
+    for (Canvas* c : rootCanvases_)
+        if (c->renderMode == RenderMode::ScreenSpaceOverlay) sortedCanvases_.push_back(c);
     std::sort(sortedCanvases_.begin(), sortedCanvases_.end(), [](const Canvas* a, const Canvas* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->serial() < b->serial();
@@ -287,21 +334,84 @@ void UiSystem::LayOutScreenCanvases() {
     screenLayoutCount_ = sortedCanvases_.size();
     for (std::size_t i = 0; i < sortedCanvases_.size(); ++i) {
         Canvas& c = *sortedCanvases_[i];
-        uidetail::DriveScreenCanvas(c, uidetail::CanvasPlacement(c));
-        LayOut(screenLayouts_[i], c);
+        // A canvas keeps its cached layout when the drawing order shifts.
+        for (std::size_t j = i + 1; j < screenLayouts_.size() && screenLayouts_[i].canvas != &c; ++j)
+            if (screenLayouts_[j].canvas == &c) std::swap(screenLayouts_[i], screenLayouts_[j]);
+        const UiPlacement placement = uidetail::CanvasPlacement(c);
+        uidetail::DriveScreenCanvas(c, placement);
+        LayOut(screenLayouts_[i], c, placement);
     }
 }
 
-void UiSystem::LayOut(Layout& layout, const Canvas& canvas) {
-    layout.canvas = &canvas;
-    layout.nodes.clear();
-    layout.drawn.clear();
-    Visit(layout, *canvas.gameObject(), uidetail::CanvasPlacement(canvas), true, 1, canvas.raycasterEnabled,
-          true);
+namespace {
+
+bool SameBits(const UiPlacement& a, const UiPlacement& b) {
+    return std::memcmp(&a.rect, &b.rect, sizeof a.rect) == 0 &&
+           std::memcmp(&a.world, &b.world, sizeof a.world) == 0 && a.canvas == b.canvas;
 }
 
-void UiSystem::Visit(Layout& layout, GameObject& object, const UiPlacement& parent, bool isRoot, float alpha,
-                     bool canvasRaycast, bool groupBlocks) {
+}  // namespace
+
+bool UiSystem::Refresh(Node& n, const Node& up, bool upChanged, bool isRoot) {
+    const Transform& t = *n.object->transform();
+    const NodeInputs now = UiLayoutAccess::Inputs(t, n.rt, n.group, n.nested);
+    if (!upChanged && !n.pinned && now == n.seen) return false;
+    const UiPlacement placement =
+        isRoot ? up.placement : UiLayoutAccess::PlaceChild(up.placement, *n.object, n.rt, true);
+    bool canvasRaycast = up.canvasRaycast, groupBlocks = up.groupBlocks;
+    float alpha = up.alpha;
+    if (n.nested) canvasRaycast = canvasRaycast && n.nested->raycasterEnabled;
+    if (const CanvasGroup* g = n.group) {
+        alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+        groupBlocks = (g->ignoreParentGroups || groupBlocks) && g->blocksRaycasts;
+    }
+    const bool same = !n.pinned && SameBits(placement, n.placement) &&
+                      std::bit_cast<std::uint32_t>(alpha) == std::bit_cast<std::uint32_t>(n.alpha) &&
+                      canvasRaycast == n.canvasRaycast && groupBlocks == n.groupBlocks;
+    n.placement = placement;
+    n.alpha = alpha;
+    n.canvasRaycast = canvasRaycast;
+    n.groupBlocks = groupBlocks;
+    n.raycast = canvasRaycast && groupBlocks;
+    n.seen = isRoot ? now : UiLayoutAccess::Inputs(t, n.rt, n.group, n.nested);
+    n.pinned = !isRoot && !UiLayoutAccess::Settled(t, n.rt);
+    return !same;
+}
+
+void UiSystem::LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& placement) {
+    const bool known = layout.walked && layout.canvas == &canvas;
+    Node top{};
+    top.placement = placement;
+    top.alpha = 1;
+    top.canvasRaycast = canvas.raycasterEnabled;
+    top.groupBlocks = true;
+    const bool topChanged = !known || !SameBits(top.placement, layout.top.placement) ||
+                            top.canvasRaycast != layout.top.canvasRaycast;
+    layout.top = top;
+    layout.canvas = &canvas;
+    if (known && layout.version == engine_.structureVersion()) {
+        for (Node& n : layout.nodes) {
+            const bool isRoot = n.parent < 0;
+            const Node& up = isRoot ? layout.top : layout.nodes[static_cast<std::size_t>(n.parent)];
+            n.changed = Refresh(n, up, isRoot ? topChanged : up.changed, isRoot);
+        }
+        return;
+    }
+    // The structure changed: walk the tree again; a node found where it was, under the same
+    // parent and with the same parts, is refreshed from the cache like above.
+    if (!known) layout.nodes.clear();
+    std::swap(before_, layout.nodes);
+    layout.nodes.clear();
+    layout.drawn.clear();
+    layout.version = engine_.structureVersion();
+    layout.walked = true;
+    Walk walk{layout, before_, topChanged};
+    Visit(walk, *canvas.gameObject(), -1);
+}
+
+void UiSystem::Visit(Walk& walk, GameObject& object, int parent) {
+    Layout& layout = walk.layout;
+    const bool isRoot = parent < 0;
     const std::size_t drawnBefore = layout.drawn.size();
     const int index = static_cast<int>(layout.nodes.size());
     RectTransform* rt = nullptr;
@@ -326,24 +436,32 @@ void UiSystem::Visit(Layout& layout, GameObject& object, const UiPlacement& pare
                 break;
         }
     }
-    if (nested) {
-        if (!nested->enabled()) {
-            layout.drawn.resize(drawnBefore);
-            return;
-        }
-        canvasRaycast = canvasRaycast && nested->raycasterEnabled;
+    if (nested && !nested->enabled()) {
+        layout.drawn.resize(drawnBefore);
+        return;
     }
-    if (group) {
-        alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
-        groupBlocks = (group->ignoreParentGroups || groupBlocks) && group->blocksRaycasts;
+    const auto at = static_cast<std::size_t>(index);
+    const bool cached = at < walk.before.size() && walk.before[at].object == &object &&
+                        walk.before[at].parent == parent && walk.before[at].rt == rt &&
+                        walk.before[at].group == group && walk.before[at].nested == nested;
+    Node n{};
+    if (cached) {
+        n = walk.before[at];
+    } else {
+        n.object = &object;
+        n.parent = parent;
+        n.rt = rt;
+        n.group = group;
+        n.nested = nested;
+        n.pinned = true;
     }
-    const UiPlacement placement = isRoot ? parent : UiLayoutAccess::PlaceChild(parent, object, rt, true);
-    layout.nodes.push_back({&object, placement, alpha, canvasRaycast && groupBlocks});
+    const Node& up = isRoot ? layout.top : layout.nodes[static_cast<std::size_t>(parent)];
+    n.changed = Refresh(n, up, isRoot ? walk.topChanged : up.changed, isRoot);
+    layout.nodes.push_back(n);
     const Transform& t = *object.transform();
     for (int i = 0; i < t.childCount(); ++i) {
         GameObject& child = *t.GetChild(i)->gameObject();
-        if (child.activeInHierarchy())
-            Visit(layout, child, placement, false, alpha, canvasRaycast, groupBlocks);
+        if (child.activeInHierarchy()) Visit(walk, child, index);
     }
 }
 
@@ -381,7 +499,7 @@ void UiSystem::DrawOverlays(std::vector<DrawCommand>& out) {
 void UiSystem::DrawWorldCanvas(const Canvas& canvas, const Renderer::View& view,
                                std::vector<DrawCommand>& out) {
     PrepareDraw();
-    LayOut(worldLayout_, canvas);
+    LayOut(worldLayout_, canvas, uidetail::CanvasPlacement(canvas));
     Emit(worldLayout_, true, &view, out);
 }
 

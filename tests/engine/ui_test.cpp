@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <sstream>
 
 #include "engine/testing/Runner.h"
 #include "engine/ui/UI.h"
@@ -256,6 +258,160 @@ TEST_F(UiLayout, ObjectsWithoutARectTransformFillTheirParent) {
     group->transform()->localPosition = {10, 0, 0};
     RectTransform* fill = Box(group->AddComponent<CanvasGroup>(), "Fill", {0, 0}, {0, 0}, {0, 0}, {1, 1});
     ExpectRect(fill->GetScreenRect(), {130, 430, 300, 100}, "the container's own move still applies");
+}
+
+// The layout is kept between passes and only worked out again where something feeding it
+// changed. Each change below is made once after a pass (the kept layout must notice it) and once
+// before any pass (worked out from nothing); both games must then agree to the bit.
+namespace {
+
+struct LayoutGame {
+    Sprite square{"sprites/square", "/dev/null", {1, 1}};
+    Runner run;
+    Engine& engine = run.engine;
+
+    LayoutGame() {
+        RegisterUiTypes(engine.types);
+        engine.graphics.screen = {540, 960};
+        GameObject* root = engine.CreateObject("C");
+        root->AddComponent<Canvas>();
+        GameObject* a = Rect(root, "A", {0, 100}, {300, 200});
+        a->AddComponent<CanvasGroup>();
+        Rect(a, "A1", {0, 0}, {-20, -20})->GetComponent<RectTransform>()->anchorMax = {1, 1};
+        engine.Find("C/A/A1")->GetComponent<RectTransform>()->anchorMin = {0, 0};
+        Rect(a, "A2", {50, 0}, {40, 40})->GetComponent<RectTransform>()->pivot = {0, 0};
+        GameObject* b = Rect(root, "B", {0, -200}, {200, 100});
+        GameObject* plain = engine.CreateObject("B1", b->transform());
+        plain->transform()->localPosition = {10, 5, 0};
+        Rect(plain, "B1x", {20, 0}, {30, 30});
+        GameObject* n = Rect(root, "N", {-150, 300}, {120, 120});
+        n->AddComponent<Canvas>();
+        Rect(n, "N1", {0, 0}, {60, 60});
+        Rect(root, "H", {100, 300}, {80, 80})->SetActive(false);
+    }
+    GameObject* Rect(GameObject* parent, const char* name, Vector2 pos, Vector2 size) {
+        GameObject* go = engine.CreateObject(name, parent->transform());
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        go->AddComponent<Image>()->sprite = &square;
+        return go;
+    }
+    GameObject* Get(const char* path) const { return engine.Find(path); }
+
+    // Everything the game can read of the layout: committed positions bit for bit, what is
+    // drawn, and what the pointer hits over the window.
+    std::vector<std::string> Seen() {
+        std::vector<std::string> out;
+        auto bits = [](float f) { return std::to_string(std::bit_cast<std::uint32_t>(f)); };
+        for (const char* path : {"C/A", "C/A/A1", "C/A/A2", "C/B", "C/B/A2", "C/B/B1/B1x", "C/B/New", "C/N/N1", "C/H"}) {
+            const GameObject* go = engine.Find(path);
+            if (!go) continue;
+            const Vector3 p = go->transform()->localPosition;
+            std::string line = std::string(path) + " " + bits(p.x) + " " + bits(p.y);
+            if (const auto* rt = go->GetComponent<RectTransform>())
+                line += " " + bits(rt->anchoredPosition.x) + " " + bits(rt->anchoredPosition.y);
+            out.push_back(line);
+        }
+        for (const DrawCommand& c : engine.graphics.BuildFrame()) {
+            std::ostringstream line;
+            line << c.object << " " << c.center.x << "," << c.center.y << " " << c.size.x << "x" << c.size.y
+                 << " r" << c.rotation << " a" << c.color.a;
+            out.push_back(line.str());
+        }
+        auto& ui = engine.Module<UiSystem>();
+        const Screen& s = engine.graphics.screen;
+        for (int y = 5; y < s.height; y += 30)
+            for (int x = 5; x < s.width; x += 30) {
+                const GameObject* hit = ui.Raycast({static_cast<float>(x), static_cast<float>(y)});
+                if (hit) out.push_back(std::to_string(x) + "," + std::to_string(y) + " " + hit->name);
+            }
+        return out;
+    }
+};
+
+struct LayoutChange {
+    const char* name;
+    void (*apply)(LayoutGame& g);
+};
+
+RectTransform* RectOf(LayoutGame& g, const char* path) {
+    return g.Get(path)->GetComponent<RectTransform>();
+}
+
+const LayoutChange kLayoutChanges[] = {
+    {"TransformMoved", [](LayoutGame& g) { g.Get("C/A/A2")->transform()->localPosition.x += 13; }},
+    {"AnchoredPosition", [](LayoutGame& g) { RectOf(g, "C/A")->anchoredPosition = {30, 80}; }},
+    {"SizeDeltaOfAParent", [](LayoutGame& g) { RectOf(g, "C/A")->sizeDelta = {360, 240}; }},
+    {"Anchors", [](LayoutGame& g) { RectOf(g, "C/A/A1")->anchorMin = {0.25f, 0}; }},
+    {"Pivot", [](LayoutGame& g) { RectOf(g, "C/A/A2")->pivot = {1, 1}; }},
+    {"ScaleOfAParent", [](LayoutGame& g) { g.Get("C/A")->transform()->localScale = {2, 0.5f, 1}; }},
+    {"ScaleOfAnObjectWithoutRect", [](LayoutGame& g) { g.Get("C/B/B1")->transform()->localScale.x = 3; }},
+    {"Rotation", [](LayoutGame& g) { g.Get("C/B")->transform()->localRotation = 30; }},
+    {"GroupAlpha", [](LayoutGame& g) { g.Get("C/A")->GetComponent<CanvasGroup>()->alpha = 0.5f; }},
+    {"GroupStopsBlocking",
+     [](LayoutGame& g) { g.Get("C/A")->GetComponent<CanvasGroup>()->blocksRaycasts = false; }},
+    {"NestedRaycasterOff", [](LayoutGame& g) { g.Get("C/N")->GetComponent<Canvas>()->raycasterEnabled = false; }},
+    {"CanvasRaycasterOff", [](LayoutGame& g) { g.Get("C")->GetComponent<Canvas>()->raycasterEnabled = false; }},
+    {"NestedCanvasDisabled", [](LayoutGame& g) { g.Get("C/N")->GetComponent<Canvas>()->SetEnabled(false); }},
+    {"SiblingOrder", [](LayoutGame& g) { g.Get("C/B")->transform()->SetSiblingIndex(0); }},
+    {"Reparented", [](LayoutGame& g) { g.Get("C/A/A2")->transform()->SetParent(g.Get("C/B")->transform(), false); }},
+    {"Hidden", [](LayoutGame& g) { g.Get("C/A/A1")->SetActive(false); }},
+    {"Shown", [](LayoutGame& g) { g.Get("C/H")->SetActive(true); }},
+    {"GraphicDisabled", [](LayoutGame& g) { g.Get("C/B")->GetComponent<Image>()->SetEnabled(false); }},
+    {"ObjectCreated", [](LayoutGame& g) { g.Rect(g.Get("C/B"), "New", {-60, 0}, {50, 50}); }},
+    {"EmptyObjectGetsAnImage", [](LayoutGame& g) { g.Get("C/B/B1")->AddComponent<Image>(); }},
+    {"ScreenShape", [](LayoutGame& g) { g.engine.graphics.screen = {900, 700}; }},
+    {"CanvasMatchesHeight",
+     [](LayoutGame& g) {
+         g.engine.graphics.screen = {900, 700};
+         g.Get("C")->GetComponent<Canvas>()->matchWidthOrHeight = 1;
+     }},
+};
+
+}  // namespace
+
+TEST(UiLayoutCache, AKeptLayoutFollowsEveryChangeThatFeedsIt) {
+    for (const LayoutChange& change : kLayoutChanges) {
+        LayoutGame kept;
+        kept.run.Frames(2);
+        change.apply(kept);
+        kept.run.Frames(2);
+
+        LayoutGame fresh;
+        change.apply(fresh);
+        fresh.run.Frames(2);
+        EXPECT_EQ(kept.Seen(), fresh.Seen()) << change.name;
+    }
+}
+
+TEST(UiLayoutCache, ANegativeZeroLeftByAPassIsStillFoldedByTheNext) {
+    // -0 + -0 stays -0, and the pass after turns it into +0: the kept layout must not stop at
+    // the first result.
+    LayoutGame g;
+    g.run.Frames(1);
+    RectTransform* rt = RectOf(g, "C/A/A1");
+    rt->anchoredPosition.x = -0.0f;
+    rt->transform()->localPosition.x = -0.0f;
+    g.run.Frames(1);
+    EXPECT_TRUE(std::signbit(rt->anchoredPosition.x));
+    g.run.Frames(1);
+    EXPECT_FALSE(std::signbit(rt->anchoredPosition.x));
+    EXPECT_FALSE(std::signbit(rt->transform()->localPosition.x));
+}
+
+TEST(UiLayoutCache, AChangeBetweenTwoPassesOfOneFrameIsSeenByTheSecond) {
+    // Game code moves an object and asks the interface in the same frame.
+    LayoutGame g;
+    g.run.Frames(1);
+    auto& ui = g.engine.Module<UiSystem>();
+    const Vector2 target{270 + 200, 480 - 200};
+    EXPECT_EQ(ui.Raycast(target), nullptr);
+    RectOf(g, "C/B")->anchoredPosition = {200, -200};
+    const GameObject* hit = ui.Raycast(target);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->name, "B");
+    EXPECT_EQ(g.Get("C/B")->transform()->localPosition.x, 200) << "the pass committed the move";
 }
 
 // ---- drawing ----
