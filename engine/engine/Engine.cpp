@@ -73,7 +73,6 @@ void Engine::Register(Object& o) {
 // ---- objects ----
 
 GameObject* Engine::NewObject(std::string name, Transform* parent, bool deferred) {
-    ++structureVersion_;
     auto go = std::unique_ptr<GameObject>(new GameObject());
     GameObject* raw = go.get();
     raw->name = std::move(name);
@@ -91,6 +90,7 @@ GameObject* Engine::NewObject(std::string name, Transform* parent, bool deferred
         roots_.push_back(raw);
         raw->activeInHierarchy_ = !deferred;
     }
+    Touch(*raw);
     return raw;
 }
 
@@ -103,7 +103,7 @@ GameObject* Engine::CreateDeferred(std::string name, Transform* parent) {
 }
 
 void Engine::AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::type_index type) {
-    ++structureVersion_;
+    Touch(go);
     Component* raw = c.get();
     raw->owner_ = &go;
     if (!raw->classInfo_) raw->classInfo_ = types.Find(type);
@@ -272,7 +272,7 @@ void Engine::UnqueueStart(Component& c) {
 }
 
 void Engine::ComponentEnabledChanged(Component& c) {
-    ++structureVersion_;
+    Touch(*c.owner_);
     RefreshLive(c);
     if (!c.owner_->activeInHierarchy_ || c.destroying_) return;
     if (c.enabled_) {
@@ -291,7 +291,7 @@ void Engine::ActivateTree(GameObject& go, bool parentActive) {
         if (!go.constructing_) return;
     }
     go.constructing_ = false;
-    ++structureVersion_;
+    Touch(go);
     const bool was = go.activeInHierarchy_;
     go.activeInHierarchy_ = now;
     RefreshLive(go);
@@ -416,7 +416,7 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::RemoveComponent(Component& c) {
-    ++structureVersion_;
+    Touch(*c.owner_);
     GameObject& go = *c.owner_;
     c.destroying_ = true;
     if (go.activeInHierarchy_) RunDisable(c);
@@ -430,7 +430,7 @@ void Engine::RemoveComponent(Component& c) {
 }
 
 void Engine::RemoveObject(GameObject& root) {
-    ++structureVersion_;
+    Touch(root);
     // Collect the subtree, parents first; run the hooks; then free memory children first.
     std::vector<GameObject*> tree{&root};
     for (std::size_t i = 0; i < tree.size(); ++i)

@@ -144,6 +144,12 @@ public:
     /// are enabled or disabled, or change tags, parents or places among their siblings: lets a module
     /// keep what it found.
     std::uint64_t structureVersion() const { return structureVersion_; }
+    /// Like structureVersion, but changes only for a change at an object marked with Watch or
+    /// among its children (a component, activity, a child added, removed, moved or re-ordered):
+    /// lets a module that keeps a few trees ignore what happens in the rest of the game.
+    std::uint64_t watchedVersion() const { return watchedVersion_; }
+    /// Marks an object for watchedVersion for as long as it lives.
+    void Watch(GameObject& object) { object.watched_ = true; }
     /// The oldest component of type T on an active object (or any object with includeInactive).
     template <typename T>
     T* FindObjectOfType(bool includeInactive = false) const {
@@ -298,6 +304,13 @@ private:
     };
     std::unordered_map<std::string, std::vector<GameObject*>, TextHash, std::equal_to<>> tagged_;
     std::uint64_t structureVersion_ = 0;
+    std::uint64_t watchedVersion_ = 0;
+    // A change to the structure at `go` (or to its list of children).
+    void Touch(const GameObject& go) {
+        ++structureVersion_;
+        const Transform* parent = go.transform_.parent_;
+        if (go.watched_ || (parent && parent->owner_->watched_)) ++watchedVersion_;
+    }
     // Components in creation order, one list per frame hook; null where removed (the holes
     // are closed at the end of the frame). A component knows its index in each list.
     // Beside each entry, whether it may run (enabled, on an active object, not being

@@ -135,7 +135,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vector3 ws = lossyScale();
     GameObject* go = owner_;
     Engine& engine = go->engine();
-    ++engine.structureVersion_;
+    engine.Touch(*go);  // for the old parent
     if (parent_) {
         std::erase(parent_->children_, this);
     } else {
@@ -148,6 +148,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         go->scene_ = engine.activeScene_;
         engine.roots_.push_back(go);
     }
+    engine.Touch(*go);  // for the new one
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
@@ -186,7 +187,7 @@ int Transform::GetSiblingIndex() const {
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
     Check(parent_->walking_ == 0, "children changed while they are being walked");
-    ++owner_->engine().structureVersion_;
+    owner_->engine().Touch(*owner_);
     auto& v = parent_->children_;
     std::erase(v, this);
     const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(v.size())));

@@ -363,6 +363,7 @@ private:
     bool activeInHierarchy_ = false;
     bool destroying_ = false;
     bool constructing_ = false;  // lifecycle held back while a template is being instantiated
+    bool watched_ = false;       // see Engine::Watch
     int scene_ = 0;              // index of the scene that holds this root
     std::size_t storeIndex_ = 0;
 };

@@ -124,6 +124,13 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    // The last fitted scale and the area, reference resolution and match it was fitted from:
+    // every layout pass asks, and the window seldom changes.
+    mutable std::array<float, 5> fittedFrom_{};
+    mutable float fitted_ = 0;
+    float Fit(Vector2 area) const;
 };
 
 /// Fades and locks a subtree: alpha multiplies every colour below; a non-interactable group makes
@@ -349,6 +356,12 @@ private:
     Color tintFrom_, tintNow_, tintTo_;
     float tintElapsed_ = 0;
     bool tintSnap_ = true;
+    // The enabled groups above, nearest first, as of groupsVersion_ (Engine::structureVersion);
+    // the tint asks every frame.
+    static constexpr int kKeptGroups = 4;
+    mutable std::array<const CanvasGroup*, kKeptGroups> groups_{};
+    mutable int groupCount_ = 0;  // kKeptGroups + 1: more than it keeps
+    mutable std::uint64_t groupsVersion_ = ~std::uint64_t{0};
 };
 
 /// A button: a release over the same button that was pressed clicks it (when interactable).
@@ -560,11 +573,13 @@ private:
         int node;
         const Graphic* graphic;
     };
-    /// A canvas laid out, kept between passes. While the objects keep their structure
-    /// (Engine::structureVersion) the nodes are only checked against what they were laid out
-    /// from; otherwise the tree is walked again, still taking unchanged nodes from the cache.
+    /// A canvas laid out, kept between passes. While the nodes keep their structure (their
+    /// objects are watched: Engine::watchedVersion) they are only checked against what they were
+    /// laid out from; otherwise the tree is walked again, still taking unchanged nodes from the
+    /// cache.
     struct Layout {
         const Canvas* canvas = nullptr;
+        std::uint64_t canvasSerial = 0;  // a canvas made where a removed one was is not it
         std::vector<Node> nodes;
         std::vector<Drawn> drawn;  // in drawing order
         std::uint64_t version = 0;

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "engine/ui/UiDetail.h"
 
@@ -10,6 +9,24 @@ namespace fern {
 
 using uidetail::Matrix;
 using uidetail::Mul;
+
+namespace {
+
+// Word by word in line: these are a few dozen bytes, compared for every node on every pass.
+template <std::size_t N>
+bool SameWords(const std::array<std::uint32_t, N>& a, const std::array<std::uint32_t, N>& b) {
+    std::uint32_t diff = 0;
+    for (std::size_t i = 0; i < N; ++i)
+        diff |= a[i] ^ b[i];
+    return diff == 0;
+}
+
+template <typename T>
+auto Words(const T& v) {
+    return std::bit_cast<std::array<std::uint32_t, sizeof(T) / 4>>(v);
+}
+
+}  // namespace
 
 // ---- matrices ----
 
@@ -193,6 +210,15 @@ UiPlacement ResolvePlacement(const GameObject& object) {
 float Canvas::ComputeScaleFactor(Vector2 area) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1;
     if (area.x <= 0 || area.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    const std::array<float, 5> from{area.x, area.y, referenceResolution.x, referenceResolution.y,
+                                    matchWidthOrHeight};
+    if (fitted_ > 0 && SameWords(Words(from), Words(fittedFrom_))) return fitted_;
+    fittedFrom_ = from;
+    fitted_ = Fit(area);
+    return fitted_;
+}
+
+float Canvas::Fit(Vector2 area) const {
     const float logWidth = std::log2(area.x / referenceResolution.x);
     const float logHeight = std::log2(area.y / referenceResolution.y);
     return std::exp2(Mathf::Lerp(logWidth, logHeight, matchWidthOrHeight));
@@ -346,8 +372,8 @@ void UiSystem::LayOutScreenCanvases() {
 namespace {
 
 bool SameBits(const UiPlacement& a, const UiPlacement& b) {
-    return std::memcmp(&a.rect, &b.rect, sizeof a.rect) == 0 &&
-           std::memcmp(&a.world, &b.world, sizeof a.world) == 0 && a.canvas == b.canvas;
+    return SameWords(Words(a.rect), Words(b.rect)) && SameWords(Words(a.world), Words(b.world)) &&
+           a.canvas == b.canvas;
 }
 
 }  // namespace
@@ -355,7 +381,7 @@ bool SameBits(const UiPlacement& a, const UiPlacement& b) {
 bool UiSystem::Refresh(Node& n, const Node& up, bool upChanged, bool isRoot) {
     const Transform& t = *n.object->transform();
     const NodeInputs now = UiLayoutAccess::Inputs(t, n.rt, n.group, n.nested);
-    if (!upChanged && !n.pinned && now == n.seen) return false;
+    if (!upChanged && !n.pinned && SameWords(now, n.seen)) return false;
     const UiPlacement placement =
         isRoot ? up.placement : UiLayoutAccess::PlaceChild(up.placement, *n.object, n.rt, true);
     bool canvasRaycast = up.canvasRaycast, groupBlocks = up.groupBlocks;
@@ -379,7 +405,7 @@ bool UiSystem::Refresh(Node& n, const Node& up, bool upChanged, bool isRoot) {
 }
 
 void UiSystem::LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& placement) {
-    const bool known = layout.walked && layout.canvas == &canvas;
+    const bool known = layout.walked && layout.canvas == &canvas && layout.canvasSerial == canvas.serial();
     Node top{};
     top.placement = placement;
     top.alpha = 1;
@@ -389,7 +415,8 @@ void UiSystem::LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& p
                             top.canvasRaycast != layout.top.canvasRaycast;
     layout.top = top;
     layout.canvas = &canvas;
-    if (known && layout.version == engine_.structureVersion()) {
+    layout.canvasSerial = canvas.serial();
+    if (known && layout.version == engine_.watchedVersion()) {
         for (Node& n : layout.nodes) {
             const bool isRoot = n.parent < 0;
             const Node& up = isRoot ? layout.top : layout.nodes[static_cast<std::size_t>(n.parent)];
@@ -403,7 +430,7 @@ void UiSystem::LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& p
     std::swap(before_, layout.nodes);
     layout.nodes.clear();
     layout.drawn.clear();
-    layout.version = engine_.structureVersion();
+    layout.version = engine_.watchedVersion();
     layout.walked = true;
     Walk walk{layout, before_, topChanged};
     Visit(walk, *canvas.gameObject(), -1);
@@ -412,6 +439,7 @@ void UiSystem::LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& p
 void UiSystem::Visit(Walk& walk, GameObject& object, int parent) {
     Layout& layout = walk.layout;
     const bool isRoot = parent < 0;
+    engine_.Watch(object);  // its changes, and those of its children, walk the tree again
     const std::size_t drawnBefore = layout.drawn.size();
     const int index = static_cast<int>(layout.nodes.size());
     RectTransform* rt = nullptr;

@@ -13,6 +13,25 @@ using uidetail::Mul;
 
 bool Selectable::IsInteractable() const {
     if (!interactable) return false;
+    const std::uint64_t version = engine().structureVersion();
+    if (groupsVersion_ != version) {
+        groupCount_ = 0;
+        groupsVersion_ = version;
+        for (const Transform* t = transform(); t && groupCount_ <= kKeptGroups; t = t->parent()) {
+            const CanvasGroup* g = FirstWithRole<CanvasGroup>(*t->gameObject(), UiRole::Group);
+            if (!g || !g->enabled()) continue;
+            if (groupCount_ < kKeptGroups) groups_[static_cast<std::size_t>(groupCount_)] = g;
+            ++groupCount_;
+        }
+    }
+    if (groupCount_ <= kKeptGroups) {
+        for (int i = 0; i < groupCount_; ++i) {
+            const CanvasGroup* g = groups_[static_cast<std::size_t>(i)];
+            if (!g->interactable) return false;
+            if (g->ignoreParentGroups) break;
+        }
+        return true;
+    }
     for (const Transform* t = transform(); t; t = t->parent()) {
         const CanvasGroup* g = FirstWithRole<CanvasGroup>(*t->gameObject(), UiRole::Group);
         if (!g || !g->enabled()) continue;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "engine/testing/Runner.h"
@@ -680,6 +681,54 @@ TEST_F(UiPointer, ANonInteractableButtonDoesNotClickAndDrawsDisabled) {
     EXPECT_EQ(CommandsOf("Button")[0].color, (Color{1, 0.5f, 1, 1}));
     run.Tap(CentreOf(button));
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiPointer, WhetherAButtonIsInteractableFollowsTheGroupsAboveIt) {
+    // The groups above a button are kept between questions; each step asks once before the
+    // change and once after it.
+    Canvas* canvas = MakeCanvas("Canvas");
+    RectTransform* outer = Box(canvas, "Outer", {0, 0}, {400, 400});
+    RectTransform* inner = Box(outer, "Inner", {0, 0}, {300, 300});
+    RectTransform* other = Box(canvas, "Other", {0, 0}, {300, 300});
+    Button* button = MakeButton(inner, "Button", {0, 0}, {100, 100});
+    // Five groups stacked above the button, more than are kept.
+    std::vector<CanvasGroup*> stack;
+    Transform* under = canvas->transform();
+    for (int i = 0; i < 5; ++i) {
+        GameObject* go = engine.CreateObject("Stack", under);
+        stack.push_back(go->AddComponent<CanvasGroup>());
+        under = go->transform();
+    }
+    Button* deep = MakeButton(stack.back(), "Deep", {0, 0}, {10, 10});
+    CanvasGroup* lock = nullptr;
+    CanvasGroup* fresh = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool interactable;
+        bool deepInteractable;
+    };
+    const Step steps[] = {
+        {"no groups", [] {}, true, true},
+        {"a group added above", [&] { lock = outer->gameObject()->AddComponent<CanvasGroup>(); }, true, true},
+        {"that group locked", [&] { lock->interactable = false; }, false, true},
+        {"a nearer group starts afresh",
+         [&] { (fresh = inner->gameObject()->AddComponent<CanvasGroup>())->ignoreParentGroups = true; }, true, true},
+        {"the nearer group disabled", [&] { fresh->SetEnabled(false); }, false, true},
+        {"moved out from under the lock", [&] { button->transform()->SetParent(other->transform()); }, true, true},
+        {"moved back", [&] { button->transform()->SetParent(inner->transform()); }, false, true},
+        {"the lock removed", [&] { engine.Destroy(lock); }, true, true},
+        {"the outermost of five groups locked", [&] { stack.front()->interactable = false; }, true, false},
+        {"the innermost of five starts afresh", [&] { stack.back()->ignoreParentGroups = true; }, true, true},
+    };
+    for (const Step& step : steps) {
+        button->IsInteractable();
+        deep->IsInteractable();
+        step.change();
+        run.Frames(1);  // a removal takes effect at the end of the frame
+        EXPECT_EQ(button->IsInteractable(), step.interactable) << step.what;
+        EXPECT_EQ(deep->IsInteractable(), step.deepInteractable) << step.what;
+    }
 }
 
 TEST_F(UiPointer, AHeldButtonShowsItsPressedColourOnlyWhileThePointerIsOverIt) {
