@@ -206,15 +206,11 @@ void Engine::CompactLists() {
         HookList& l = lists_[h];
         if (!l.purge && (l.holes == 0 || l.holes * 4 < l.items.size() + 64)) continue;
         const auto hook = static_cast<FrameHook>(h);
-        const std::type_info* keptType = nullptr;  // the last class seen to have the hook
         std::size_t n = 0;
         for (std::size_t i = 0; i < l.items.size(); ++i) {
             Component* c = l.items[i];
             if (!c) continue;
-            if (l.purge && !c->LacksHook(hook) && keptType != &typeid(*c)) {
-                c->lacks_ |= c->class_->lacks;
-                if (!c->LacksHook(hook)) keptType = &typeid(*c);
-            }
+            if (l.purge) c->lacks_ |= c->class_->lacks;
             if (l.purge && c->LacksHook(hook)) {
                 c->slots_[h] = Component::kNoSlot;
                 continue;
