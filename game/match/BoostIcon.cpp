@@ -21,8 +21,11 @@ fern::Image* BoostIcon::OwnImage() const {
     return GetComponent<fern::Image>();
 }
 
-void BoostIcon::ShowChild(const char* path, bool show) {
-    if (fern::Transform* t = transform()->Find(path)) t->gameObject()->SetActive(show);
+fern::GameObject* BoostIcon::ShowChild(const char* path, bool show) {
+    fern::Transform* t = transform()->Find(path);
+    if (!t) return nullptr;
+    t->gameObject()->SetActive(show);
+    return t->gameObject();
 }
 
 void BoostIcon::OnEnable() {
@@ -129,12 +132,8 @@ void BoostIcon::UnLockBoost() {
 }
 
 void BoostIcon::ShowPlus(bool show) {
-    fern::Transform* plus = transform()->Find("Indicator/Plus");
-    if (plus) plus->gameObject()->SetActive(show);
-    fern::Transform* count = transform()->Find("Indicator/Count");
-    if (count) count->gameObject()->SetActive(!show);
-    shownPlus_ = plus ? plus->gameObject() : nullptr;
-    shownCount_ = count ? count->gameObject() : nullptr;
+    shownPlus_ = ShowChild("Indicator/Plus", show);
+    shownCount_ = ShowChild("Indicator/Count", !show);
 }
 
 void BoostIcon::Register(fern::TypeRegistry& types) {

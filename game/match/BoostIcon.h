@@ -51,7 +51,7 @@ protected:
     void Update() override;
 
 private:
-    void ShowChild(const char* path, bool show);
+    fern::GameObject* ShowChild(const char* path, bool show);
     // The badge's two children as ShowPlus last found them, so the per-frame refresh can see
     // that nothing changed without looking them up by name. A copy made by Instantiate still
     // names the original's children, which the check of the parents catches.
