@@ -165,6 +165,8 @@ private:
     fern::Ref<MapLevel> pressed_;
     fern::Vector2 pressPosition_;
     std::vector<fern::Ref<fern::GameObject>> gardenBands_;
+    std::vector<fern::Vector3> gardenMarkers_;  // where the markers stand, until the garden is planted
+    bool gardenPlanted_ = true;
     float gardenBandHeight_ = 12;
     float gardenBottom_ = 0;
     std::vector<fern::Ref<fern::Text>> freeLabels_;

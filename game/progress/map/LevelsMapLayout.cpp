@@ -125,7 +125,9 @@ void LevelsMap::Generate() {
     for (MapLevel* level : found)
         markers.push_back(level->PathPivotPosition());
     LayOutPath(markers);
-    PlantGarden(markers);
+    // Planted when the map is first shown: a run that goes straight to a level never sees it.
+    gardenMarkers_ = markers;
+    gardenPlanted_ = false;
     FillNumberLabels();
     if (fizz::MapCamera* cam = MapCamera.get()) {
         const float bottom = markers.front().y - bottomMargin, top = markers.back().y + topMargin;
@@ -244,6 +246,11 @@ void LevelsMap::PlantGarden(const std::vector<fern::Vector3>& markers) {
 }
 
 void LevelsMap::ShowGardenNearView() {
+    if (!gardenPlanted_) {
+        gardenPlanted_ = true;
+        PlantGarden(gardenMarkers_);
+        gardenMarkers_ = {};
+    }
     const fern::Camera* cam = fern::Camera::main(engine());
     if (!cam || gardenBands_.empty()) return;
     // Only the bands near the view are drawn: the garden is far taller than the screen.
