@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -63,6 +64,42 @@ FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t maxByte
     }
     ::close(fd);
     return {Status::Read, std::move(bytes), {}};
+}
+
+AssetFile ReadAssetFile(const std::string& path, std::string& out, std::size_t limit) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return AssetFile::Absent;
+        // Refused: a regular file that cannot be opened is there but unreadable; anything else
+        // (a folder on the way that cannot be searched) is as good as none.
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? AssetFile::Unreadable : AssetFile::Absent;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return AssetFile::Absent;
+    }
+    // A read that stops short of what was asked is the end of a regular file; one byte more
+    // than its size is asked, so a file that grew since is read on.
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    out.resize(std::min(limit, size + 1));
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            out.clear();
+            return AssetFile::Unreadable;
+        }
+        got += static_cast<std::size_t>(n);
+        if (n == 0 || got < out.size() || got == limit) break;
+        out.resize(std::min(limit, got * 2));
+    }
+    ::close(fd);
+    out.resize(got);
+    return AssetFile::Read;
 }
 
 Result<std::string> ReadInputFile(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,15 @@ FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t maxByte
 /// ReadRegularFile as a Result: the bytes, or "'<path>' cannot be read: <why>" (a missing
 /// file's why is "no such file").
 Result<std::string> ReadInputFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+/// What ReadAssetFile found at a path.
+enum class AssetFile { Absent, Read, Unreadable };
+
+/// Reads up to `limit` bytes of a file the game ships (a scene, a prefab, the head of a sprite
+/// or a sound) into `out` in the fewest system calls: open, its size, one read, close. Absent
+/// when no regular file is there (a folder or a device counts as none, as a missing folder on
+/// the way does); Unreadable when one is there that cannot be read.
+AssetFile ReadAssetFile(const std::string& path, std::string& out, std::size_t limit = SIZE_MAX);
 
 /// The size cap for level files, scenarios and starting pieces.
 inline constexpr std::size_t kMaxInputFileBytes = 16u << 20;

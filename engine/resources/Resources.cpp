@@ -1,37 +1,27 @@
 #include "engine/resources/Resources.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "engine/engine/Engine.h"
+#include "engine/io/Files.h"
 #include "engine/io/JsonReader.h"
 
 namespace fern {
 
 namespace {
 
-std::optional<std::string> ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+// The start of an SVG file that holds its root element's opening tag; the whole file when the
+// first piece read does not.
+constexpr std::size_t kSvgHeadBytes = 4096;
 
-// The start of an SVG file up to the end of its root element's opening tag (or all of it).
-std::string ReadSvgHead(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::string text;
-    char chunk[2048];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-        const auto svg = text.find("<svg");
-        if (svg != std::string::npos && text.find('>', svg) != std::string::npos) break;
-    }
-    return text;
+bool HasSvgHead(std::string_view text) {
+    const auto svg = text.find("<svg");
+    return svg != std::string_view::npos && text.find('>', svg) != std::string_view::npos;
 }
 
 bool IsSpace(char c) {
@@ -119,33 +109,37 @@ Vector2 SvgSize(std::string_view text) {
     return {w, h};
 }
 
-// Seconds of audio in a PCM WAV file; 0 when the header cannot be read.
-float WavLength(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    char riff[12];
-    if (!in.read(riff, 12) || std::string(riff, 4) != "RIFF" || std::string(riff + 8, 4) != "WAVE") return 0;
+// Seconds of audio in a PCM WAV file from its first bytes; 0 when the header cannot be read,
+// nothing when the header runs past the bytes given.
+std::optional<float> WavLength(std::string_view bytes) {
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24);
+    };
+    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE") return 0.0f;
     std::uint32_t byteRate = 0;
-    char hdr[8];
-    while (in.read(hdr, 8)) {
-        const std::string id(hdr, 4);
-        std::uint32_t size = static_cast<unsigned char>(hdr[4]) | (static_cast<unsigned char>(hdr[5]) << 8) |
-                             (static_cast<unsigned char>(hdr[6]) << 16) |
-                             (static_cast<std::uint32_t>(static_cast<unsigned char>(hdr[7])) << 24);
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string_view id = bytes.substr(at, 4);
+        const std::uint32_t size = u32(at + 4);
+        at += 8;
         if (id == "fmt ") {
-            char fmt[16];
-            if (size < 16 || !in.read(fmt, 16)) return 0;
-            byteRate = static_cast<unsigned char>(fmt[8]) | (static_cast<unsigned char>(fmt[9]) << 8) |
-                       (static_cast<unsigned char>(fmt[10]) << 16) |
-                       (static_cast<std::uint32_t>(static_cast<unsigned char>(fmt[11])) << 24);
-            in.seekg(size - 16, std::ios::cur);
+            if (size < 16) return 0.0f;
+            if (at + 16 > bytes.size()) return std::nullopt;
+            byteRate = u32(at + 8);
+            at += size;
         } else if (id == "data") {
-            return byteRate ? static_cast<float>(size) / static_cast<float>(byteRate) : 0;
+            return byteRate ? static_cast<float>(size) / static_cast<float>(byteRate) : 0.0f;
         } else {
-            in.seekg(size + (size & 1), std::ios::cur);
+            at += size + (size & 1);
         }
     }
-    return 0;
+    return std::nullopt;
 }
+
+// Bytes of a WAV file read for its header: the fmt and data chunks' headers come first.
+constexpr std::size_t kWavHeadBytes = 512;
 
 }  // namespace
 
@@ -154,74 +148,127 @@ Resources::Resources(Engine& engine) : engine_(engine) {
     roots.emplace_back(FERN_GEN_ASSET_DIR);
 }
 
-std::filesystem::path Resources::Locate(std::string_view path,
-                                        std::initializer_list<const char*> extensions) const {
+namespace {
+
+// The candidates for a resource path in the order they are tried: each root, each extension,
+// the path as given and then with its first folder in lower case (when that differs).
+template <typename Try>
+bool EachCandidate(const std::vector<std::filesystem::path>& roots, std::string_view path,
+                   std::initializer_list<const char*> extensions, Try&& attempt) {
     std::string lowered(path);
     const auto slash = lowered.find('/');
     for (std::size_t i = 0; i < std::min(slash, lowered.size()); ++i)
         lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[i])));
     const bool same = lowered == path;
-    for (const auto& root : roots)
+    std::string candidate;
+    for (const auto& root : roots) {
+        const std::string& base = root.native();
         for (const char* ext : extensions)
             for (int i = 0; i < (same ? 1 : 2); ++i) {
-                std::filesystem::path candidate = root / ((i == 0 ? std::string(path) : lowered) + ext);
-                std::error_code ec;
-                if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+                candidate.assign(base);
+                if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+                candidate += i == 0 ? path : std::string_view(lowered);
+                candidate += ext;
+                if (attempt(candidate)) return true;
             }
-    return {};
+    }
+    return false;
+}
+
+}  // namespace
+
+std::filesystem::path Resources::Locate(std::string_view path,
+                                        std::initializer_list<const char*> extensions) const {
+    std::filesystem::path found;
+    EachCandidate(roots, path, extensions, [&](const std::string& candidate) {
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        found = candidate;
+        return true;
+    });
+    return found;
+}
+
+AssetFile Resources::ReadResource(std::string_view path, std::initializer_list<const char*> extensions,
+                                  std::size_t limit, std::string& file, std::string& bytes) const {
+    // Opening each candidate tells whether it is there and reads it in one go, where looking
+    // first and reading after cost a system call more per file.
+    AssetFile result = AssetFile::Absent;
+    file.clear();
+    EachCandidate(roots, path, extensions, [&](const std::string& candidate) {
+        result = ReadAssetFile(candidate, bytes, limit);
+        if (result == AssetFile::Absent) return false;
+        file = candidate;
+        return true;
+    });
+    return result;
 }
 
 std::string Resources::JsonSource(std::string_view path) const {
     if (texts.contains(path)) return std::string(path) + " (in memory)";
+    // What was read is named as it was when read.
+    if (auto it = json_.find(path); it != json_.end()) return it->second->file;
+    if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second->file;
     return Locate(path, {".json"}).string();
 }
 
 Result<std::string> Resources::LoadText(std::string_view path) const {
     if (auto it = texts.find(path); it != texts.end()) return it->second;
-    const auto file = Locate(path, {".txt", ""});
-    if (file.empty()) return Error{"no resource '" + std::string(path) + "'"};
-    auto text = ReadFile(file);
-    if (!text) return Error{file.string() + ": cannot be read"};
-    return *text;
+    std::string file, text;
+    const AssetFile read = ReadResource(path, {".txt", ""}, SIZE_MAX, file, text);
+    if (read == AssetFile::Absent) return Error{"no resource '" + std::string(path) + "'"};
+    if (read == AssetFile::Unreadable) return Error{file + ": cannot be read"};
+    return text;
 }
 
-Result<void> Resources::ParseJson(std::string_view path, const std::string& source, Json& out) const {
-    std::optional<std::string> read;
-    const std::string* text = nullptr;
+Result<void> Resources::ParseJson(std::string_view path, Json& out, std::string& source) const {
+    std::string read;
+    const std::string* text = &read;
     if (auto it = texts.find(path); it != texts.end()) {
+        source = std::string(path) + " (in memory)";
         text = &it->second;
     } else {
-        if (source.empty()) return Error{"no resource '" + std::string(path) + "'"};
-        read = ReadFile(source);
-        if (!read) return Error{source + ": cannot be read"};
-        text = &*read;
+        const AssetFile found = ReadResource(path, {".json"}, SIZE_MAX, source, read);
+        if (found == AssetFile::Absent) return Error{"no resource '" + std::string(path) + "'"};
+        if (found == AssetFile::Unreadable) return Error{source + ": cannot be read"};
     }
     if (!ReadJson(*text, out)) return Error{source + ": not valid JSON"};
     return Ok();
 }
 
-Result<const Json*> Resources::LoadJson(std::string_view path) {
+Result<const Resources::JsonAsset*> Resources::LoadJsonAsset(std::string_view path) {
     if (auto it = json_.find(path); it != json_.end()) return it->second.get();
-    if (auto it = prefabs_.find(path); it != prefabs_.end()) return &it->second->tree;
-    auto owned = std::make_unique<Json>();
-    if (auto r = ParseJson(path, JsonSource(path), *owned); !r.ok()) return r.error();
-    const Json* raw = owned.get();
+    auto owned = std::make_unique<JsonAsset>();
+    if (auto r = ParseJson(path, owned->tree, owned->file); !r.ok()) return r.error();
+    const JsonAsset* raw = owned.get();
     json_.emplace(std::string(path), std::move(owned));
     return raw;
 }
 
+Result<const Json*> Resources::LoadJson(std::string_view path) {
+    if (auto it = prefabs_.find(path); it != prefabs_.end() && !json_.contains(path)) return &it->second->tree;
+    auto asset = LoadJsonAsset(path);
+    if (!asset.ok()) return asset.error();
+    return &(*asset)->tree;
+}
+
 SpriteRef Resources::LoadSprite(std::string_view path) {
     if (auto it = sprites_.find(path); it != sprites_.end()) return it->second.get();
-    const auto file = Locate(path, {".svg"});
-    if (file.empty()) {
+    std::string file, head;
+    AssetFile read = ReadResource(path, {".svg"}, kSvgHeadBytes, file, head);
+    // A root element that does not open within the first bytes is looked for in the whole file.
+    if (read == AssetFile::Read && head.size() == kSvgHeadBytes && !HasSvgHead(head))
+        read = ReadAssetFile(file, head);
+    if (read == AssetFile::Absent) {
         engine_.log.Warning("no sprite '" + std::string(path) + "'");
         sprites_.emplace(std::string(path), nullptr);
         return nullptr;
     }
     auto sprite = std::make_unique<Sprite>();
     sprite->name = std::string(path);
-    sprite->file = file.string();
-    const Vector2 px = SvgSize(ReadSvgHead(file));
+    sprite->file = std::move(file);
+    // An SVG that cannot be read has the size of one with no size written.
+    const Vector2 px = SvgSize(read == AssetFile::Read ? std::string_view(head) : std::string_view());
     sprite->size = px / 100.0f;
     if (sprite->name.find("sheet") != std::string::npos && px.y > 0 && px.x > px.y) {
         sprite->sheetColumns = std::max(1, static_cast<int>(std::lround(px.x / px.y)));
@@ -246,16 +293,20 @@ SpriteRef Resources::CreateSprite(std::string_view name, std::shared_ptr<const T
 
 ClipRef Resources::LoadClip(std::string_view path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second.get();
-    const auto file = Locate(path, {".wav"});
-    if (file.empty()) {
+    std::string file, head;
+    const AssetFile read = ReadResource(path, {".wav"}, kWavHeadBytes, file, head);
+    if (read == AssetFile::Absent) {
         engine_.log.Warning("no sound '" + std::string(path) + "'");
         clips_.emplace(std::string(path), nullptr);
         return nullptr;
     }
     auto clip = std::make_unique<AudioClip>();
     clip->name = std::string(path);
-    clip->file = file.string();
-    clip->length = WavLength(file);
+    clip->file = std::move(file);
+    std::optional<float> length = read == AssetFile::Read ? WavLength(head) : 0.0f;
+    // Chunks before the sound's own push its header past the first bytes.
+    if (!length && ReadAssetFile(clip->file, head) == AssetFile::Read) length = WavLength(head);
+    clip->length = length.value_or(0.0f);
     ClipRef raw = clip.get();
     clips_.emplace(std::string(path), std::move(clip));
     return raw;
@@ -265,12 +316,13 @@ Result<const PrefabAsset*> Resources::LoadPrefab(std::string_view path) {
     if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second.get();
     auto asset = std::make_unique<PrefabAsset>();
     asset->path = std::string(path);
-    asset->file = JsonSource(path);
     // Parsed straight into the asset: copying a prefab's tree cost a sixth of parsing it.
-    if (auto it = json_.find(path); it != json_.end())
-        asset->tree = *it->second;
-    else if (auto r = ParseJson(path, asset->file, asset->tree); !r.ok())
+    if (auto it = json_.find(path); it != json_.end()) {
+        asset->file = it->second->file;
+        asset->tree = it->second->tree;
+    } else if (auto r = ParseJson(path, asset->tree, asset->file); !r.ok()) {
         return r.error();
+    }
     const PrefabAsset* raw = asset.get();
     prefabs_.emplace(std::string(path), std::move(asset));
     return raw;
@@ -647,10 +699,18 @@ GameObject* Resources::Instantiate(const Template& t, Vector3 position, Transfor
 
 Result<int> Resources::LoadScene(std::string_view name, bool additive) {
     const std::string path = "scenes/" + std::string(name);
-    auto json = LoadJson(path);
-    if (!json.ok()) return json.error();
-    const Json& doc = **json;
-    const std::string file = JsonSource(path);
+    const Json* tree = nullptr;
+    std::string file;
+    if (auto it = prefabs_.find(path); it != prefabs_.end() && !json_.contains(path)) {
+        tree = &it->second->tree;
+        file = it->second->file;
+    } else {
+        auto asset = LoadJsonAsset(path);
+        if (!asset.ok()) return asset.error();
+        tree = &(*asset)->tree;
+        file = (*asset)->file;
+    }
+    const Json& doc = *tree;
     if (!doc.is_object() || !doc.contains("roots") || !doc["roots"].is_array())
         return Error{file + ": a scene needs a \"roots\" list"};
     if (!additive)

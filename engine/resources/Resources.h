@@ -27,6 +27,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Base.h"
 #include "engine/core/Signal.h"
+#include "engine/io/Files.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Registry.h"
 
@@ -99,8 +100,18 @@ public:
     struct CompiledComponent;
 
 private:
-    // Parses a JSON resource from memory or its file `source`; errors name the source.
-    Result<void> ParseJson(std::string_view path, const std::string& source, Json& out) const;
+    struct JsonAsset {
+        Json tree;
+        std::string file;  // what messages call it (JsonSource)
+    };
+    // The first candidate file of a resource that is there, read (up to `limit` bytes) as it is
+    // found; `file` names it unless Absent.
+    AssetFile ReadResource(std::string_view path, std::initializer_list<const char*> extensions,
+                           std::size_t limit, std::string& file, std::string& bytes) const;
+    // Parses a JSON resource from memory or its file; `source` is set to what messages call it,
+    // and errors name it.
+    Result<void> ParseJson(std::string_view path, Json& out, std::string& source) const;
+    Result<const JsonAsset*> LoadJsonAsset(std::string_view path);
     Result<void> ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx, bool allowExisting);
     // A prefab read once into the steps that build it, so that an instance is made without
     // looking anything up in the JSON again; null when the prefab has something the steps do
@@ -120,7 +131,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Sprite>, TextHash, std::equal_to<>> sprites_;
     std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
     std::map<std::string, std::unique_ptr<PrefabAsset>, std::less<>> prefabs_;
-    std::map<std::string, std::unique_ptr<Json>, std::less<>> json_;
+    std::map<std::string, std::unique_ptr<JsonAsset>, std::less<>> json_;
     int depth_ = 0;  // nested prefab depth, to stop cycles
     std::vector<std::unique_ptr<Sprite>> madeSprites_;
 };

@@ -121,3 +121,47 @@ TEST_F(Lookup, SpriteSizesComeFromTheRootElementsWidthAndHeightElseItsViewBox) {
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(Lookup, ASoundsLengthComesFromItsHeaderWhereverItsChunksLie) {
+    const char* base = std::getenv("FERN_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
+                                      ("wav-lengths-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sounds");
+    engine.resources.roots = {dir};
+    const auto u32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+    };
+    // 8000 bytes a second: mono, 8 bits, 8 kHz.
+    const std::string fmt = "fmt " + u32(16) + std::string("\x01\x00\x01\x00", 4) + u32(8000) + u32(8000) +
+                            std::string("\x01\x00\x08\x00", 4);
+    const std::string data = "data" + u32(4000) + std::string(4000, '\x80');
+    const std::string list = "LIST" + u32(1001) + std::string(1001, 'i') + '\0';  // odd: padded
+    struct Case {
+        const char* name;
+        std::string chunks;
+        float seconds;
+    };
+    const Case cases[] = {
+        {"plain", fmt + data, 0.5f},
+        {"notes first", list + fmt + data, 0.5f},
+        {"notes between", fmt + list + data, 0.5f},
+        {"no data", fmt + list, 0},
+        {"no format", data, 0},
+        {"short format", "fmt " + u32(8) + std::string(8, '\0') + data, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = "WAVE" + c.chunks;
+        std::ofstream(dir / "sounds" / (std::string(c.name) + ".wav"), std::ios::binary)
+            << "RIFF" << u32(static_cast<std::uint32_t>(body.size())) << body;
+        ClipRef clip = engine.resources.LoadClip(std::string("sounds/") + c.name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_FLOAT_EQ(clip->length, c.seconds);
+    }
+    std::ofstream(dir / "sounds" / "text.wav") << "not a sound";
+    ASSERT_NE(engine.resources.LoadClip("sounds/text"), nullptr);
+    EXPECT_EQ(engine.resources.LoadClip("sounds/text")->length, 0);
+    EXPECT_EQ(engine.resources.LoadClip("sounds/none"), nullptr);
+    std::filesystem::remove_all(dir);
+}
