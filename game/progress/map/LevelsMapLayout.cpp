@@ -2,8 +2,11 @@
 // through them, the garden scattered around it, the camera's bounds and the pool of number labels.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <unordered_set>
 
 #include "game/progress/map/LevelsMap.h"
 
@@ -68,17 +71,38 @@ bool Closer(fern::Vector2 a, fern::Vector2 b, float limit) {
     return (a - b).Magnitude() < limit;
 }
 
-// A level held in memory (a playtester's or a test's) counts as a file.
-bool LevelExists(const fern::Resources& resources, const std::string& path) {
-    return resources.texts.contains(path) || !resources.Locate(path, {".txt"}).empty();
+// The numbers n of the level files Levels/n.txt in every asset folder (the folder's name also in
+// lower case, as resources are found), from one listing of each folder.
+std::unordered_set<int> LevelFileNumbers(const fern::Resources& resources) {
+    std::unordered_set<int> out;
+    for (const auto& root : resources.roots)
+        for (const char* folder : {"Levels", "levels"}) {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec)) {
+                const std::string name = entry.path().filename().string();
+                if (name.size() < 5 || name.compare(name.size() - 4, 4, ".txt") != 0) continue;
+                int n = 0;
+                const char* digits = name.data();
+                const auto [end, err] = std::from_chars(digits, digits + name.size() - 4, n);
+                if (err != std::errc() || end != digits + name.size() - 4 || n <= 0 ||
+                    std::to_string(n) != name.substr(0, name.size() - 4))
+                    continue;
+                std::error_code kind;
+                if (entry.is_regular_file(kind)) out.insert(n);
+            }
+        }
+    return out;
 }
 
 }  // namespace
 
 int LevelsMap::CountLevelFiles() const {
+    const fern::Resources& resources = engine().resources;
+    const std::unordered_set<int> files = LevelFileNumbers(resources);
     int count = 0;
+    // A level held in memory (a playtester's or a test's) counts as a file.
     while (count < kMostLevels &&
-           LevelExists(engine().resources, "Levels/" + std::to_string(count + 1)))
+           (files.contains(count + 1) || resources.texts.contains("Levels/" + std::to_string(count + 1))))
         ++count;
     return count;
 }
