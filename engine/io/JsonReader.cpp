@@ -1,9 +1,11 @@
 #include "engine/io/JsonReader.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,23 @@ using Json = nlohmann::json;
 
 // Deeper trees go to nlohmann's parser, which keeps its own stack instead of recursing.
 constexpr int kMaxDepth = 256;
+
+// Characters by class, looked up once each: the game's files are mostly indentation and short
+// strings, which a chain of comparisons per character made a fifth of reading them.
+constexpr unsigned char kBlank = 1;  // white space between tokens
+constexpr unsigned char kPlain = 2;  // a string's character that stands for itself
+constexpr auto kClasses = [] {
+    std::array<unsigned char, 256> t{};
+    for (const char c : {' ', '\n', '\r', '\t'})
+        t[static_cast<unsigned char>(c)] = kBlank;
+    for (int c = 0x20; c < 0x80; ++c)
+        if (c != '"' && c != '\\') t[static_cast<std::size_t>(c)] |= kPlain;
+    return t;
+}();
+
+inline bool Is(char c, unsigned char cls) {
+    return (kClasses[static_cast<unsigned char>(c)] & cls) != 0;
+}
 
 class Reader {
 public:
@@ -40,7 +59,7 @@ private:
     // Skips white space and comments; false on a comment that is not one.
     bool Space() {
         for (;;) {
-            while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            while (p_ < end_ && Is(*p_, kBlank))
                 ++p_;
             if (p_ == end_ || *p_ != '/') return true;
             if (end_ - p_ < 2) return false;
@@ -90,7 +109,7 @@ private:
     bool Object(Json& out) {
         if (++depth_ > kMaxDepth) return false;
         ++p_;
-        out = Json::object();
+        out = Json(Json::value_t::object);
         auto& members = out.get_ref<Json::object_t&>();
         if (!Space()) return false;
         if (p_ < end_ && *p_ == '}') {
@@ -117,7 +136,7 @@ private:
     bool Array(Json& out) {
         if (++depth_ > kMaxDepth) return false;
         ++p_;
-        out = Json::array();
+        out = Json(Json::value_t::array);
         auto& items = out.get_ref<Json::array_t&>();
         if (!Space()) return false;
         if (p_ < end_ && *p_ == ']') {
@@ -134,9 +153,7 @@ private:
             if (*p_ != ',') return false;
             ++p_;
         }
-        items.reserve(gathered.size());
-        for (Json& item : gathered)
-            items.push_back(std::move(item));
+        items.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
         ++p_;
         --depth_;
         return true;
@@ -342,17 +359,13 @@ private:
     bool String(std::string& out) {
         ++p_;
         const char* start = p_;
-        while (p_ < end_) {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                out.assign(start, p_);
-                ++p_;
-                return true;
-            }
-            if (c == '\\' || c < 0x20 || c >= 0x80) break;
+        while (p_ < end_ && Is(*p_, kPlain))
             ++p_;
-        }
         out.assign(start, p_);
+        if (p_ < end_ && *p_ == '"') {
+            ++p_;
+            return true;
+        }
         while (p_ < end_) {
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {

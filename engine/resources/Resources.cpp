@@ -590,16 +590,54 @@ Result<GameObject*> Resources::BuildCompiled(const CompiledNode& node, Transform
     return go;
 }
 
+namespace {
+
+// A node's members by what they say, found in one pass over the node instead of a search per key.
+struct NodeMembers {
+    const Json* name = nullptr;
+    const Json* prefab = nullptr;
+    const Json* active = nullptr;
+    const Json* tag = nullptr;
+    const Json* layer = nullptr;
+    const Json* position = nullptr;
+    const Json* rotation = nullptr;
+    const Json* scale = nullptr;
+    const Json* components = nullptr;
+    const Json* children = nullptr;
+    const Json* overrides = nullptr;
+
+    explicit NodeMembers(const Json& node) {
+        for (const auto& [key, value] : node.get_ref<const Json::object_t&>()) {
+            const std::string_view k = key;
+            const Json* v = &value;
+            if (k == "name") name = v;
+            else if (k == "prefab") prefab = v;
+            else if (k == "active") active = v;
+            else if (k == "tag") tag = v;
+            else if (k == "layer") layer = v;
+            else if (k == "position") position = v;
+            else if (k == "rotation") rotation = v;
+            else if (k == "scale") scale = v;
+            else if (k == "components") components = v;
+            else if (k == "children") children = v;
+            else if (k == "override") overrides = v;
+        }
+    }
+};
+
+}  // namespace
+
 Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, LoadContext& ctx) {
     if (!node.is_object()) return ctx.Fail("an object must be a JSON object");
+    const NodeMembers m(node);
     const std::string savedPath = ctx.objectPath;
-    const std::string name = node.value("name", std::string("GameObject"));
+    const std::string name = m.name ? m.name->get<std::string>() : std::string("GameObject");
     ctx.objectPath = savedPath.empty() ? name : savedPath + "/" + name;
     GameObject* go = nullptr;
-    if (node.contains("prefab")) {
-        if (!node["prefab"].is_string()) return ctx.Fail("\"prefab\" must be a resource path");
+    if (m.prefab) {
+        if (!m.prefab->is_string()) return ctx.Fail("\"prefab\" must be a resource path");
         if (depth_ > 16) return ctx.Fail("prefabs nest too deeply (a prefab includes itself?)");
-        auto prefab = LoadPrefab(node["prefab"].get<std::string>());
+        auto prefab = LoadPrefab(m.prefab->get_ref<const std::string&>());
         if (!prefab.ok()) return ctx.Fail(prefab.error().message);
         LoadContext inner(engine_, (*prefab)->file);
         ++depth_;
@@ -610,49 +648,49 @@ Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, Lo
         go = *built;
         inner.root = go;
         inner.RunDeferred();
-        if (node.contains("name")) go->name = name;
+        if (m.name) go->name = name;
     } else {
         go = engine_.CreateDeferred(name, parent);
     }
     if (!ctx.root) ctx.root = go;
     Transform* t = go->transform();
-    if (node.contains("active")) go->SetActive(node["active"].get<bool>());
-    if (node.contains("tag")) go->tag = node["tag"].get<std::string>();
-    if (node.contains("layer")) {
-        const Json& l = node["layer"];
+    if (m.active) go->SetActive(m.active->get<bool>());
+    if (m.tag) go->tag = m.tag->get<std::string>();
+    if (m.layer) {
+        const Json& l = *m.layer;
         go->layer = l.is_number_integer() ? l.get<int>() : engine_.NameToLayer(l.get<std::string>());
     }
-    if (node.contains("position")) {
-        auto r = FieldCodec<Vector3>::Read(node["position"], t->localPosition, ctx);
+    if (m.position) {
+        auto r = FieldCodec<Vector3>::Read(*m.position, t->localPosition, ctx);
         if (!r.ok()) return r.error();
     }
-    if (node.contains("rotation")) {
-        auto r = FieldCodec<float>::Read(node["rotation"], t->localRotation, ctx);
+    if (m.rotation) {
+        auto r = FieldCodec<float>::Read(*m.rotation, t->localRotation, ctx);
         if (!r.ok()) return r.error();
     }
-    if (node.contains("scale")) {
-        if (node["scale"].is_number()) {
-            const float s = node["scale"].get<float>();
+    if (m.scale) {
+        if (m.scale->is_number()) {
+            const float s = m.scale->get<float>();
             t->localScale = {s, s, s};
         } else {
-            auto r = FieldCodec<Vector3>::Read(node["scale"], t->localScale, ctx);
+            auto r = FieldCodec<Vector3>::Read(*m.scale, t->localScale, ctx);
             if (!r.ok()) return r.error();
         }
     }
-    if (node.contains("components")) {
-        for (const Json& comp : node["components"]) {
+    if (m.components) {
+        for (const Json& comp : *m.components) {
             auto r = ApplyComponent(*go, comp, ctx, false);
             if (!r.ok()) return r.error();
         }
     }
-    if (node.contains("children")) {
-        for (const Json& child : node["children"]) {
+    if (m.children) {
+        for (const Json& child : *m.children) {
             auto r = BuildNode(child, t, ctx);
             if (!r.ok()) return r;
         }
     }
-    if (node.contains("override")) {
-        for (const Json& o : node["override"]) {
+    if (m.overrides) {
+        for (const Json& o : *m.overrides) {
             const std::string path = o.value("path", std::string());
             Transform* at = path.empty() ? t : t->Find(path);
             if (!at) return ctx.Fail("override: no child '" + path + "'");
