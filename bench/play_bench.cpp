@@ -185,6 +185,12 @@ void BM_DrawnFrames(benchmark::State& state) {
     std::optional<StartingPieces> pieces;
     if (scenario->pieces) pieces = *StartingPieces::Parse(*scenario->pieces);
     std::vector<double> work, cpu;
+    // FERN_DRAWN_LOG=FILE: one line per frame (its time and what was drawn), to find the slow ones.
+    std::ofstream frameLog;
+    if (const char* file = std::getenv("FERN_DRAWN_LOG")) frameLog.open(file);
+    if (frameLog)
+        frameLog << "frame cpu_ms commands rasterised raster_ms redrawn_px from_base turned makeshift texts "
+                    "plan_ms draw_ms\n";
     int rasterised = 0, reused = 0, moves = 0;
     double redrawn = 0;  // pixels drawn again, summed over the frames
     for (auto _ : state) {
@@ -216,6 +222,12 @@ void BM_DrawnFrames(benchmark::State& state) {
                 rasterised += stats.rasterised;
                 reused += stats.reused ? 1 : 0;
                 redrawn += static_cast<double>(stats.redrawnPixels);
+                if (frameLog)
+                    frameLog << cpu.size() << ' ' << 1e3 * cpu.back() << ' ' << stats.commands << ' '
+                             << stats.rasterised << ' ' << 1e3 * stats.rasterSeconds << ' '
+                             << stats.redrawnPixels << ' ' << stats.fromBase << ' ' << stats.turned << ' '
+                             << stats.makeshift << ' ' << stats.textsRendered << ' ' << 1e3 * stats.planSeconds
+                             << ' ' << 1e3 * stats.drawSeconds << '\n';
             }
             last = now;
             lastCpu = nowCpu;

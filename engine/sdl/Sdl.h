@@ -57,6 +57,9 @@ struct SdlFonts {
 /// a picture of a ladder of six sizes per doubling, textures take the target's pixel layout, and
 /// only the rectangles where a frame's commands differ from the last one's are drawn again (the
 /// target keeps the rest; a frame asking for exactly what the last one drew draws nothing).
+/// There, when the target is the window's own pixels, sprites (upright, scaled or turned up to
+/// 192 px), upright text and plain panels are drawn by our own blitter (engine/sdl/SdlBlit.h)
+/// straight into them; SDL draws the rest (lines, fills, larger turned sprites).
 /// Text textures are cached per (string, size, colour, outline). Entries unused for about ten
 /// seconds of frames are dropped. Main thread only; the SDL_Renderer must outlive this object.
 class SdlRenderer final : public IRenderer {
@@ -74,6 +77,10 @@ public:
         int fromBase = 0;  ///< leading commands copied from the picture kept of them, not drawn
         bool reused = false;        ///< the frame was the last one's picture: nothing was drawn
         bool makeshift = false;     ///< a sprite was drawn from a picture of another size
+        int turned = 0;             ///< sprites drawn turned by other than quarter turns
+        double rasterSeconds = 0;   ///< time spent rasterising in the frame
+        double planSeconds = 0;     ///< software renderer: matching the commands, rasterising included
+        double drawSeconds = 0;     ///< software renderer: drawing what changed
     };
 
     /// Reads and opens the fonts (SDL_ttf must be started); an Error names a font file that is

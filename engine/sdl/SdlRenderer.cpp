@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "engine/sdl/Sdl.h"
+#include "engine/sdl/SdlBlit.h"
 
 namespace fern {
 
@@ -33,19 +34,25 @@ constexpr float kTurnedQuad = 192;
 constexpr int kStepsPerOctave = 6;
 constexpr std::int64_t kHoldFrames = 5;
 
+// A picture as SDL's texture, or as pixels of our own that we draw ourselves (software
+// renderer), with an SDL texture made from them only when SDL has to draw it.
 struct Texture {
     SDL_Texture* texture = nullptr;
+    SDL_Surface* pixels = nullptr;  // SDL_PIXELFORMAT_ARGB8888
     int width = 0, height = 0;
     std::int64_t lastUsed = 0;
     bool opaque = false;  // no pixel lets what lies below show through
     std::size_t Bytes() const {
-        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 *
+               ((texture ? 1u : 0u) + (pixels ? 1u : 0u));
     }
 };
 
 void Free(Texture& t) {
     if (t.texture) SDL_DestroyTexture(t.texture);
+    if (t.pixels) SDL_FreeSurface(t.pixels);
     t.texture = nullptr;
+    t.pixels = nullptr;
 }
 
 SDL_Color ToSdl(Color c) {
@@ -197,6 +204,9 @@ struct SdlRenderer::Impl {
     std::unordered_map<const Sprite*, std::string> svgText;
     std::unordered_map<const Sprite*, bool> badSprite;  // logged once
     std::unordered_map<SpriteKey, Texture, SpriteKeyHash> spriteTextures;
+    // The same entries by sprite, to find the nearest size made without looking at every entry.
+    std::unordered_map<const Sprite*, std::vector<std::pair<SpriteKey, Texture*>>> sizesOf;
+    Texture* Keep(const SpriteKey& key, const Texture& t);
     // Sizes asked for that had no picture of their own: the frames of their run of asks.
     struct Asked {
         std::int64_t first = 0, last = -2;
@@ -229,20 +239,42 @@ struct SdlRenderer::Impl {
     Texture* Rasterise(const SpriteKey& key);
     std::unordered_map<const Sprite*, std::string>::iterator SvgText(const Sprite& sprite);
     SDL_Texture* CreateTexture(SDL_Surface* surface);
+    // Takes `surface` over as the picture of `t` (pixels of our own or an SDL texture).
+    bool Make(Texture& t, SDL_Surface* surface);
+    // The SDL texture of `t`, made from its pixels the first time SDL is to draw it.
+    SDL_Texture* Tex(Texture& t);
+
+    // Drawing of our own, straight into the pixels of the software renderer's target, where
+    // SDL's blitter is slow (tinted, faded, scaled or turned sprites). Drawn by us or by SDL, a
+    // command gives the same picture to the eye.
+    bool own = false;               // pictures are kept as pixels of our own
+    SDL_Surface* target = nullptr;  // this frame's target, when we can draw on it
+    SDL_Surface* dest = nullptr;    // where our own drawing goes: the target or the base picture
+    SDL_Rect clipNow{};             // what the drawing is cut to
+    bool queued = false;            // SDL holds drawing not yet done
+    SDL_Surface* probed = nullptr;  // the target found to be the renderer's own pixels, or not
+    int probedW = 0, probedH = 0;
+    bool probeOk = false;
+    SDL_Surface* baseSurface = nullptr;  // the base picture, when we draw it ourselves
+    SDL_Surface* FrameTarget();
+    bool Probe(SDL_Surface* s);
+    static bool DrawnByUs(const DrawCommand& c, const Plan& p);
+    bool DrawOwn(const DrawCommand& c, const Plan& p);
+    void Flush();
     TTF_Font* Font(bool bold, int px, int outline);
     Texture* TextTexture(const DrawCommand& c, int px, int outline);
     SDL_Surface* RenderTextLine(const std::string& line, bool bold, int px, SDL_Color fill, int outline,
                                 SDL_Color outlineColor);
     Plan PlanSprite(const DrawCommand& c);
-    void DrawSprite(const DrawCommand& c, const Texture& t);
-    void DrawTurned(const DrawCommand& c, const Texture& t, const SDL_Rect& src, const SDL_FRect& dst,
-                    SDL_Color col);
+    void DrawSprite(const DrawCommand& c, Texture& t);
+    void DrawTurned(const DrawCommand& c, SDL_Texture* texture, const Texture& t, const SDL_Rect& src,
+                    const SDL_FRect& dst, SDL_Color col);
     void DrawFilled(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv);
     void DrawUprightFill(const DrawCommand& c, SDL_Texture* texture, SDL_FRect uv, float a);
     void DrawLine(const DrawCommand& c);
     void DrawQuad(const DrawCommand& c);
     Plan PlanText(const DrawCommand& c);
-    void DrawText(const DrawCommand& c, const Texture& t);
+    void DrawText(const DrawCommand& c, Texture& t);
     void Sweep();
     std::size_t textureBytes = 0;  // of both caches, kept as entries come and go
     std::size_t TextureBytes() const { return textureBytes; }
@@ -318,6 +350,19 @@ std::unordered_map<const Sprite*, std::string>::iterator SdlRenderer::Impl::SvgT
 Texture* SdlRenderer::Impl::Rasterise(const SpriteKey& key) {
     const Sprite& sprite = *key.sprite;
     SDL_Surface* surface = nullptr;
+    if (key.look != 0 && own) {
+        // A turned or flipped picture is the upright one's pixels moved: made from it instead of
+        // from the SVG again (an effect shown at random quarter turns needs one rasterisation).
+        const SpriteKey upright{key.sprite, key.w, key.h, 0};
+        auto it = spriteTextures.find(upright);
+        Texture* from = it != spriteTextures.end() ? &it->second : Rasterise(upright);
+        if (!from || !from->pixels) return nullptr;
+        surface = Baked(from->pixels, key.look);
+        if (!surface) return nullptr;
+        Texture t;
+        if (!Make(t, surface)) return nullptr;
+        return Keep(key, t);
+    }
     if (sprite.texture) {
         surface = FromPixels(*sprite.texture);
     } else if (auto text = SvgText(sprite); !text->second.empty()) {
@@ -338,16 +383,46 @@ Texture* SdlRenderer::Impl::Rasterise(const SpriteKey& key) {
         return nullptr;
     }
     Texture t;
-    t.texture = CreateTexture(surface);
+    if (!Make(t, surface)) return nullptr;
+    ++stats.rasterised;
+    return Keep(key, t);
+}
+
+Texture* SdlRenderer::Impl::Keep(const SpriteKey& key, const Texture& t) {
+    Texture* kept = &(spriteTextures[key] = t);
+    kept->lastUsed = frame;
+    sizesOf[key.sprite].push_back({key, kept});
+    return kept;
+}
+
+bool SdlRenderer::Impl::Make(Texture& t, SDL_Surface* surface) {
     t.width = surface->w;
     t.height = surface->h;
     t.opaque = Opaque(surface);
-    SDL_FreeSurface(surface);
-    if (!t.texture) return nullptr;
-    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-    ++stats.rasterised;
+    if (own) {
+        t.pixels = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                       ? surface
+                       : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (t.pixels != surface) SDL_FreeSurface(surface);
+        if (!t.pixels) return false;
+    } else {
+        t.texture = CreateTexture(surface);
+        SDL_FreeSurface(surface);
+        if (!t.texture) return false;
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    }
     textureBytes += t.Bytes();
-    return &(spriteTextures[key] = t);
+    return true;
+}
+
+SDL_Texture* SdlRenderer::Impl::Tex(Texture& t) {
+    if (!t.texture && t.pixels) {
+        t.texture = SDL_CreateTextureFromSurface(r, t.pixels);
+        if (!t.texture) return nullptr;
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        textureBytes += static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
+    }
+    return t.texture;
 }
 
 SDL_Texture* SdlRenderer::Impl::CreateTexture(SDL_Surface* surface) {
@@ -367,11 +442,11 @@ Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
     Texture* best = nullptr;
     int bestScore = 0;
     bool close = false;
-    for (auto& [k, t] : spriteTextures) {
-        if (k.sprite != key.sprite || k.look != key.look) continue;
+    for (const auto& [k, t] : sizesOf[key.sprite]) {
+        if (k.look != key.look) continue;
         const int score = std::abs(k.w - key.w) + std::abs(k.h - key.h) + (k.w < key.w ? 4096 : 0);
         if (!best || score < bestScore) {
-            best = &t, bestScore = score;
+            best = t, bestScore = score;
             close = std::abs(k.w - key.w) * 4 <= key.w && std::abs(k.h - key.h) * 4 <= key.h;
         }
     }
@@ -462,6 +537,20 @@ float Reach(float w, float h) {
 
 }  // namespace
 
+namespace {
+
+bool Upright(const DrawCommand& c, const SpriteShape& s) {
+    return s.look != 0 || (c.rotation == 0 && s.flip == 0);
+}
+
+// Whether the software renderer draws a sprite turned at any angle itself (or as a textured
+// quad) instead of through SDL's turned copy, which is smoother and much slower.
+bool SmallTurned(const SDL_FRect& dst) {
+    return std::max(dst.w, dst.h) <= kTurnedQuad;
+}
+
+}  // namespace
+
 SdlRenderer::Impl::Plan SdlRenderer::Impl::PlanSprite(const DrawCommand& c) {
     Plan p;
     if (!SpriteShows(c)) return p;
@@ -481,45 +570,51 @@ SdlRenderer::Impl::Plan SdlRenderer::Impl::PlanSprite(const DrawCommand& c) {
     SDL_Rect src;
     SDL_FRect dst;
     SpriteRects(c, s, *p.texture, src, dst);
-    if (s.look != 0 || (c.rotation == 0 && s.flip == 0)) {
+    if (Upright(c, s)) {
         p.bounds = Cover(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
-        // A copy at the texture's own size is cut exactly; a scaled one may place its texels anew.
+        // A copy at the texture's own size is cut exactly; SDL's scaled one may place its texels
+        // anew, ours places each from where its pixel is.
         p.exact = dst.w == static_cast<float>(src.w) && dst.h == static_cast<float>(src.h);
     } else {
         p.bounds = Around(dst.x + dst.w * 0.5f, dst.y + dst.h * 0.5f, Reach(dst.w, dst.h));
     }
+    if (target && DrawnByUs(c, p)) p.exact = true;
     return p;
 }
 
-void SdlRenderer::Impl::DrawSprite(const DrawCommand& c, const Texture& t) {
+void SdlRenderer::Impl::DrawSprite(const DrawCommand& c, Texture& t) {
+    SDL_Texture* texture = Tex(t);
+    if (!texture) return;
     const SpriteShape s = ShapeOf(c, software);
     const SDL_Color col = ToSdl(c.color);
-    SDL_SetTextureColorMod(t.texture, col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(t.texture, col.a);
+    SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(texture, col.a);
     // An opaque picture drawn opaque is copied: blending it would change nothing.
-    SDL_SetTextureBlendMode(t.texture, t.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(texture, t.opaque && col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     if (s.filled) {
-        DrawFilled(c, t.texture, {c.uv.x, c.uv.y, s.uw, s.uh});
+        DrawFilled(c, texture, {c.uv.x, c.uv.y, s.uw, s.uh});
         return;
     }
     SDL_Rect src;
     SDL_FRect dst;
     SpriteRects(c, s, t, src, dst);
-    if (s.look != 0 || (c.rotation == 0 && s.flip == 0)) {
-        SDL_RenderCopyF(r, t.texture, &src, &dst);
-    } else if (software && std::max(dst.w, dst.h) <= kTurnedQuad) {
-        DrawTurned(c, t, src, dst, col);
+    if (Upright(c, s)) {
+        SDL_RenderCopyF(r, texture, &src, &dst);
     } else {
-        SDL_RenderCopyExF(r, t.texture, &src, &dst, -c.rotation, nullptr, static_cast<SDL_RendererFlip>(s.flip));
+        ++stats.turned;
+        if (software && SmallTurned(dst))
+            DrawTurned(c, texture, t, src, dst, col);
+        else
+            SDL_RenderCopyExF(r, texture, &src, &dst, -c.rotation, nullptr, static_cast<SDL_RendererFlip>(s.flip));
     }
 }
 
 // A sprite at any angle as a textured quad: the software renderer turns a copy by making a
 // turned picture on every call, many times the cost of the quad.
-void SdlRenderer::Impl::DrawTurned(const DrawCommand& c, const Texture& t, const SDL_Rect& src,
-                                   const SDL_FRect& dst, SDL_Color col) {
-    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t.texture, 255);
+void SdlRenderer::Impl::DrawTurned(const DrawCommand& c, SDL_Texture* texture, const Texture& t,
+                                   const SDL_Rect& src, const SDL_FRect& dst, SDL_Color col) {
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
     const float tw = static_cast<float>(t.width), th = static_cast<float>(t.height);
     float u0 = static_cast<float>(src.x) / tw, u1 = static_cast<float>(src.x + src.w) / tw;
     float v0 = static_cast<float>(src.y) / th, v1 = static_cast<float>(src.y + src.h) / th;
@@ -532,7 +627,7 @@ void SdlRenderer::Impl::DrawTurned(const DrawCommand& c, const Texture& t, const
         verts.push_back({{cx + p.x, cy + p.y}, col, {u, v}});
     }
     indices = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r, t.texture, verts.data(), 4, indices.data(), 6);
+    SDL_RenderGeometry(r, texture, verts.data(), 4, indices.data(), 6);
 }
 
 // Fill amounts (interface images): horizontal and vertical fills crop the picture from their
@@ -806,14 +901,8 @@ Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outlin
             y += skip;
         }
         Texture t;
-        t.texture = CreateTexture(block);
-        t.width = block->w;
-        t.height = block->h;
-        SDL_FreeSurface(block);
-        if (t.texture) {
-            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        if (Make(t, block)) {
             ++stats.textsRendered;
-            textureBytes += t.Bytes();
             result = &(textTextures[key] = t);
         }
     }
@@ -859,15 +948,17 @@ SdlRenderer::Impl::Plan SdlRenderer::Impl::PlanText(const DrawCommand& c) {
 
 // The text block is placed in the command's box by its alignment (0..8: upper-left to
 // lower-right, row by row) and turned with the box about the box's centre.
-void SdlRenderer::Impl::DrawText(const DrawCommand& c, const Texture& t) {
-    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t.texture, ToSdl(c.color).a);
+void SdlRenderer::Impl::DrawText(const DrawCommand& c, Texture& t) {
+    SDL_Texture* texture = Tex(t);
+    if (!texture) return;
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, ToSdl(c.color).a);
     const SDL_FRect dst = TextBox(c, static_cast<float>(t.width), static_cast<float>(t.height));
     if (c.rotation == 0) {
-        SDL_RenderCopyF(r, t.texture, nullptr, &dst);
+        SDL_RenderCopyF(r, texture, nullptr, &dst);
     } else {
         const SDL_FPoint pivot{c.center.x - dst.x, c.center.y - dst.y};
-        SDL_RenderCopyExF(r, t.texture, nullptr, &dst, -c.rotation, &pivot, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(r, texture, nullptr, &dst, -c.rotation, &pivot, SDL_FLIP_NONE);
     }
 }
 
@@ -889,8 +980,14 @@ void SdlRenderer::Impl::Sweep() {
             }
         }
     };
+    const std::size_t sprites = spriteTextures.size();
     drop(spriteTextures, keep);
     drop(textTextures, keepText);
+    if (spriteTextures.size() != sprites) {
+        sizesOf.clear();
+        for (auto& [k, t] : spriteTextures)
+            sizesOf[k.sprite].push_back({k, &t});
+    }
     std::erase_if(asked, [this](const auto& entry) { return entry.second.last < frame - 1; });
 }
 
@@ -908,6 +1005,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log) : impl_(std::make_uni
             (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
     }
     if (impl_->software) impl_->textureFormat = TextureFormatFor(renderer);
+    impl_->own = impl_->software && impl_->textureFormat == SDL_PIXELFORMAT_ARGB8888;
 }
 
 SdlRenderer::~SdlRenderer() = default;
@@ -943,6 +1041,10 @@ void SdlRenderer::Begin(const Screen&, Color clear) {
     if (!m.software || w != m.width || h != m.height || clear != m.clear || lw != 0 || lh != 0) m.lastValid = false;
     m.width = w, m.height = h, m.clear = clear;
     m.regions = lw == 0 && lh == 0;
+    SDL_Surface* target = m.regions ? m.FrameTarget() : nullptr;
+    // The last frame's plans and base were made for the other way of drawing.
+    if ((target != nullptr) != (m.target != nullptr)) m.lastValid = false;
+    m.target = m.dest = target;
     if (!m.software) {
         const SDL_Color c = ToSdl(clear);
         SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_NONE);
@@ -1002,6 +1104,8 @@ SdlRenderer::Impl::Plan SdlRenderer::Impl::PlanOf(const DrawCommand& c) {
 }
 
 void SdlRenderer::Impl::DrawPlanned(const DrawCommand& c, const Plan& p) {
+    if (dest && DrawOwn(c, p)) return;
+    queued = true;
     switch (c.kind) {
         case DrawCommand::Kind::Sprite:
             if (p.texture) DrawSprite(c, *p.texture);
@@ -1016,6 +1120,118 @@ void SdlRenderer::Impl::DrawPlanned(const DrawCommand& c, const Plan& p) {
             DrawQuad(c);
             break;
     }
+}
+
+void SdlRenderer::Impl::Flush() {
+    if (queued) SDL_RenderFlush(r);
+    queued = false;
+}
+
+bool SdlRenderer::Impl::DrawnByUs(const DrawCommand& c, const Plan& p) {
+    switch (c.kind) {
+        case DrawCommand::Kind::Sprite: {
+            if (!p.texture || !p.texture->pixels) return false;
+            const SpriteShape s = ShapeOf(c, true);
+            if (s.filled) return false;
+            if (Upright(c, s)) return true;
+            SDL_Rect src;
+            SDL_FRect dst;
+            SpriteRects(c, s, *p.texture, src, dst);
+            return SmallTurned(dst);
+        }
+        case DrawCommand::Kind::Text:
+            return p.texture && p.texture->pixels && c.rotation == 0;
+        case DrawCommand::Kind::Quad:
+            return c.rotation == 0 && (c.fillMethod == 0 || c.fillAmount >= 1);
+        case DrawCommand::Kind::Line:
+            return false;
+    }
+    return false;
+}
+
+// Draws on `dest` within `clipNow` what DrawnByUs says we draw; false for the rest.
+bool SdlRenderer::Impl::DrawOwn(const DrawCommand& c, const Plan& p) {
+    if (!DrawnByUs(c, p)) return false;
+    if (dest == target) Flush();
+    const SDL_Color col = ToSdl(c.color);
+    switch (c.kind) {
+        case DrawCommand::Kind::Sprite: {
+            const Texture& t = *p.texture;
+            const SpriteShape s = ShapeOf(c, true);
+            SDL_Rect src;
+            SDL_FRect dst;
+            SpriteRects(c, s, t, src, dst);
+            // An opaque picture drawn opaque is copied: blending it would change nothing.
+            const blit::Tint tint{col.r, col.g, col.b, col.a, !(t.opaque && col.a == 255)};
+            if (Upright(c, s)) {
+                // Whole pixels as SDL's software renderer takes them: position and size cut.
+                const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                                  static_cast<int>(dst.h)};
+                blit::Copy(dest, clipNow, t.pixels, src, to, tint);
+            } else {
+                ++stats.turned;
+                blit::Turned(dest, clipNow, t.pixels, src, dst.x + dst.w * 0.5f, dst.y + dst.h * 0.5f, dst.w, dst.h,
+                             c.rotation, c.flipX, c.flipY, tint);
+            }
+            return true;
+        }
+        case DrawCommand::Kind::Text: {
+            const Texture& t = *p.texture;
+            const SDL_FRect dst = TextBox(c, static_cast<float>(t.width), static_cast<float>(t.height));
+            blit::Copy(dest, clipNow, t.pixels, {0, 0, t.width, t.height},
+                       {static_cast<int>(dst.x), static_cast<int>(dst.y), t.width, t.height},
+                       {255, 255, 255, col.a, true});
+            return true;
+        }
+        case DrawCommand::Kind::Quad: {
+            const float hw = c.size.x * 0.5f, hh = c.size.y * 0.5f;
+            const SDL_FRect box = PixelBox(c.center.x - hw, c.center.y - hh, c.center.x + hw, c.center.y + hh);
+            const SDL_Rect rect{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w),
+                                static_cast<int>(box.h)};
+            blit::Fill(dest, clipNow, rect, col);
+            return true;
+        }
+        case DrawCommand::Kind::Line:
+            break;
+    }
+    return false;
+}
+
+// The window's pixels, when they are what the renderer draws on and we can draw there too.
+SDL_Surface* SdlRenderer::Impl::FrameTarget() {
+    if (!own || SDL_GetRenderTarget(r)) return nullptr;
+    SDL_Window* window = SDL_RenderGetWindow(r);
+    SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!s || s->w != width || s->h != height || !blit::Drawable(s->format->format) || SDL_MUSTLOCK(s)) return nullptr;
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(r, &sx, &sy);
+    SDL_Rect view{};
+    SDL_RenderGetViewport(r, &view);
+    if (sx != 1 || sy != 1 || view.x != 0 || view.y != 0 || view.w != width || view.h != height) return nullptr;
+    if (s != probed || s->w != probedW || s->h != probedH) {
+        probed = s, probedW = s->w, probedH = s->h;
+        probeOk = Probe(s);
+        if (!probeOk)
+            log->Info("the software renderer draws elsewhere than the window's pixels: SDL draws every sprite");
+    }
+    return probeOk ? s : nullptr;
+}
+
+// Whether a point SDL draws shows in `s`; the pixel is put back as it was.
+bool SdlRenderer::Impl::Probe(SDL_Surface* s) {
+    Uint32* pixel = static_cast<Uint32*>(s->pixels);
+    const Uint32 kept = *pixel;
+    bool ok = true;
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    for (Uint8 v : {Uint8{0x12}, Uint8{0xed}}) {
+        SDL_SetRenderDrawColor(r, v, 0x34, 0x56, 255);
+        SDL_RenderDrawPoint(r, 0, 0);
+        SDL_RenderFlush(r);
+        ok = ok && (*pixel & 0xffffffu) == (Uint32{v} << 16 | 0x3456u);
+    }
+    *pixel = kept;
+    return ok;
 }
 
 // The pixels of a box, a pixel more each side for rounding, within the target.
@@ -1179,9 +1395,19 @@ bool SdlRenderer::Impl::SpreadOverUncut() {
 void SdlRenderer::Impl::Redraw(const SDL_Rect* clip) {
     const SDL_Color c = ToSdl(clear);
     if (clip) SDL_RenderSetClipRect(r, clip);
+    clipNow = clip ? *clip : SDL_Rect{0, 0, width, height};
     if (baseCount > 0) {
-        SDL_RenderCopy(r, base, clip, clip);
+        if (target && baseSurface) {
+            Flush();
+            blit::CopyPlace(target, baseSurface, clipNow);
+        } else {
+            SDL_RenderCopy(r, base, clip, clip);
+            queued = true;
+        }
         stats.fromBase = static_cast<int>(baseCount);
+    } else if (target) {
+        Flush();
+        blit::Fill(target, clipNow, clipNow, {c.r, c.g, c.b, 255});
     } else {
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(r, c.r, c.g, c.b, 255);
@@ -1189,6 +1415,7 @@ void SdlRenderer::Impl::Redraw(const SDL_Rect* clip) {
             SDL_RenderFillRect(r, clip);
         else
             SDL_RenderClear(r);
+        queued = true;
     }
     stats.redrawnPixels += clip ? static_cast<std::size_t>(Area(*clip))
                                 : static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -1246,6 +1473,33 @@ void SdlRenderer::Impl::NoteSameStart(std::size_t same) {
 
 // Draws the first wantBase commands, whole, on the base picture.
 void SdlRenderer::Impl::BuildBase() {
+    if (target) {
+        // Only what we draw ourselves goes into a base of our own pixels.
+        std::size_t ours = 0;
+        while (ours < wantBase && DrawnByUs(cur[ours], plans[ours]))
+            ++ours;
+        if (ours < wantBase) wantBase = GroupStart(ours);
+        if (wantBase < kMinBase) {
+            wantBase = 0;
+            return;
+        }
+        if (!baseSurface) baseSurface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, target->format->format);
+        if (!baseSurface) {
+            noBase = true;
+            wantBase = 0;
+            return;
+        }
+        const SDL_Color c = ToSdl(clear);
+        dest = baseSurface;
+        clipNow = {0, 0, width, height};
+        blit::Fill(baseSurface, clipNow, clipNow, {c.r, c.g, c.b, 255});
+        for (std::size_t j = 0; j < wantBase; ++j)
+            DrawOwn(cur[j], plans[j]);
+        dest = target;
+        baseCount = wantBase;
+        wantBase = 0;
+        return;
+    }
     if (!base) {
         SDL_Window* window = SDL_RenderGetWindow(r);
         const Uint32 format = window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
@@ -1278,6 +1532,8 @@ void SdlRenderer::Impl::BuildBase() {
 void SdlRenderer::Impl::DropBase() {
     if (base) SDL_DestroyTexture(base);
     base = nullptr;
+    if (baseSurface) SDL_FreeSurface(baseSurface);
+    baseSurface = nullptr;
     baseCount = wantBase = 0;
     blockFrames = 0;
     ceiling = SIZE_MAX;
@@ -1286,11 +1542,13 @@ void SdlRenderer::Impl::DropBase() {
 void SdlRenderer::End() {
     Impl& m = *impl_;
     if (m.software) {
+        const Uint64 start = SDL_GetPerformanceCounter();
         m.plans.resize(m.count);
         for (std::size_t j = 0; j < m.count; ++j) {
             m.plans[j] = m.PlanOf(m.cur[j]);
             m.plans[j].digest = Digest(m.cur[j]);
         }
+        const Uint64 planned = SDL_GetPerformanceCounter();
         const bool comparable = m.lastValid && m.regions;
         if (!comparable) m.DropBase();
         const std::size_t same = comparable ? m.SameStart() : 0;
@@ -1307,6 +1565,11 @@ void SdlRenderer::End() {
             for (const SDL_Rect& d : m.dirty)
                 m.Redraw(&d);
         }
+        SDL_RenderFlush(m.r);
+        m.queued = false;
+        const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+        m.stats.planSeconds = static_cast<double>(planned - start) * tick;
+        m.stats.drawSeconds = static_cast<double>(SDL_GetPerformanceCounter() - planned) * tick;
         m.stats.reused = m.stats.redrawnPixels == 0;
         m.cur.resize(m.count);
         std::swap(m.last, m.cur);
@@ -1314,6 +1577,7 @@ void SdlRenderer::End() {
         m.lastValid = true;
     }
     m.stats.makeshift = m.makeshift;
+    m.stats.rasterSeconds = m.rasterSeconds;
     if (present) {
         // Commands are batched: flushing first keeps drawing out of the time spent presenting.
         SDL_RenderFlush(m.r);
@@ -1354,6 +1618,7 @@ void SdlRenderer::DropCaches() {
     for (auto& [k, t] : m.textTextures)
         Free(t);
     m.spriteTextures.clear();
+    m.sizesOf.clear();
     m.textTextures.clear();
     m.textureBytes = 0;
     // The last frame's plans name textures that are gone.

@@ -381,6 +381,31 @@ TEST_F(E2e, SpritesAreRasterisedOncePerSizeAndAgainAfterAResize) {
     EXPECT_TRUE(LooksLike(*pic, 320 + 55, 480, kBackground));
 }
 
+TEST_F(E2e, QuarterTurnsOfASpriteAreMadeFromItsOneRasterisedPicture) {
+    Sprite("corner", {-2, 2});
+    Sprite("corner", {2, 2}, 90);
+    Sprite("corner", {-2, -2}, 180);
+    Sprite("corner", {2, -2}, -90)->flipX = true;
+    auto pic = Shoot("quarter-turns");
+    EXPECT_EQ(platform->renderer().stats().rasterised, 1) << "the upright picture, the turns moved from it";
+    ASSERT_TRUE(pic->ok());
+    // The sprites are 50 px a side, green with a red patch at the top left.
+    EXPECT_TRUE(Near(pic->At(45, 122), {255, 0, 0}) && Near(pic->At(75, 150), {0, 255, 0}));
+    // Each quarter turn and flip shows the picture's pixels where the turn puts them.
+    int wrong = 0, looked = 0;
+    for (int dy = -23; dy <= 23; dy += 2)
+        for (int dx = -23; dx <= 23; dx += 2) {
+            const Rgb upright = pic->At(60 + dx, 140 + dy);
+            ++looked;
+            // Turned counter-clockwise on screen: what lay right of the centre lies above it.
+            if (!Near(pic->At(260 + dy, 140 - dx), upright, 0)) ++wrong;
+            if (!Near(pic->At(60 - dx, 340 - dy), upright, 0)) ++wrong;
+            // Flipped in its own axes first, then turned clockwise.
+            if (!Near(pic->At(260 - dy, 340 - dx), upright, 0)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "of " << looked * 3;
+}
+
 // The red pixels' bounding box on the row and column through (x, y).
 struct Extent {
     int width = 0, height = 0;

@@ -1,0 +1,251 @@
+#include "engine/sdl/SdlBlit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace fern::blit {
+
+namespace {
+
+// x / 255 rounded down, for x up to 65534: the products of two bytes.
+inline Uint32 Div255(Uint32 x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// One source texel over one target pixel: colour times tint, alpha times tint, then
+// src * a + dst * (1 - a). Red and blue are worked out side by side in one word, green in
+// another, as SDL's own fast blitter does; no branch, so that the loops run in vector steps.
+template <bool kColour, bool kAlpha, bool kBlend>
+inline Uint32 Over(Uint32 d, Uint32 s, const Tint& t) {
+    if constexpr (kColour)
+        s = (s & 0xff000000u) | Div255(((s >> 16) & 255) * t.r) << 16 | Div255(((s >> 8) & 255) * t.g) << 8 |
+            Div255((s & 255) * t.b);
+    if constexpr (!kBlend) {
+        return 0xff000000u | s;
+    } else {
+        Uint32 a = s >> 24;
+        if constexpr (kAlpha) a = Div255(a * t.a);
+        a += a >> 7;  // 0..256, so that the weights of source and target add up to a whole
+        const Uint32 drb = d & 0xff00ffu, dg = d & 0xff00u;
+        const Uint32 rb = (drb + ((((s & 0xff00ffu) - drb) * a) >> 8)) & 0xff00ffu;
+        const Uint32 g = (dg + ((((s & 0xff00u) - dg) * a) >> 8)) & 0xff00u;
+        return 0xff000000u | rb | g;
+    }
+}
+
+SDL_Rect Within(const SDL_Surface* onto, const SDL_Rect& clip, const SDL_Rect& r) {
+    SDL_Rect bounds{0, 0, onto->w, onto->h}, a{}, b{};
+    if (!SDL_IntersectRect(&bounds, &clip, &a) || !SDL_IntersectRect(&a, &r, &b)) return {};
+    return b;
+}
+
+inline Uint32* Row(SDL_Surface* s, int y) {
+    return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) +
+                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
+}
+
+inline const Uint32* Row(const SDL_Surface* s, int y) {
+    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                           static_cast<std::ptrdiff_t>(y) * s->pitch);
+}
+
+// The texel under the centre of each of `count` target pixels from `first`, for a source span
+// of `srcSize` texels from `srcStart` stretched over `size` pixels from `start`.
+void Texels(std::vector<int>& out, int first, int count, int start, int size, int srcStart, int srcSize) {
+    out.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const long long at = (2LL * (first + i - start) + 1) * srcSize / (2LL * size);
+        out[static_cast<std::size_t>(i)] =
+            srcStart + static_cast<int>(std::clamp<long long>(at, 0, srcSize - 1));
+    }
+}
+
+// A row of texels over a row of pixels: side by side, so that the loop runs in vector steps.
+template <bool kColour, bool kAlpha, bool kBlend>
+void OverRow(Uint32* d, const Uint32* s, int count, const Tint& tint) {
+    for (int x = 0; x < count; ++x)
+        d[x] = Over<kColour, kAlpha, kBlend>(d[x], s[x], tint);
+}
+
+// Texels gathered for a scaled or turned row; one call at a time per thread.
+std::vector<Uint32>& Gathered(int count) {
+    thread_local std::vector<Uint32> row;
+    if (row.size() < static_cast<std::size_t>(count)) row.resize(static_cast<std::size_t>(count));
+    return row;
+}
+
+template <bool kColour, bool kAlpha, bool kBlend>
+void CopyRows(SDL_Surface* onto, const SDL_Rect& area, const SDL_Surface* from, const std::vector<int>& xs,
+              const std::vector<int>& ys, Tint tint) {
+    // At the picture's own size the texels of a row lie side by side.
+    const bool sideBySide = xs.back() - xs.front() == area.w - 1;
+    Uint32* gathered = sideBySide ? nullptr : Gathered(area.w).data();
+    for (int y = 0; y < area.h; ++y) {
+        Uint32* d = Row(onto, area.y + y) + area.x;
+        const Uint32* s = Row(from, ys[static_cast<std::size_t>(y)]);
+        if (sideBySide) {
+            OverRow<kColour, kAlpha, kBlend>(d, s + xs.front(), area.w, tint);
+        } else {
+            for (int x = 0; x < area.w; ++x)
+                gathered[x] = s[xs[static_cast<std::size_t>(x)]];
+            OverRow<kColour, kAlpha, kBlend>(d, gathered, area.w, tint);
+        }
+    }
+}
+
+struct TurnedSpan {
+    float lx, ly;  // local position of the row's first pixel, in px from the box's corner
+    float dx, dy;  // its change per pixel along the row
+    float w, h;    // the box
+    float kx, ky;  // texels per px
+    SDL_Rect src;
+    bool flipX, flipY;
+};
+
+// The pixels i of a row, 0 <= i < count, with 0 <= v0 + dv * i < size.
+void Inside(float v0, float dv, float size, int count, int& first, int& end) {
+    if (dv == 0) {
+        if (!(v0 >= 0 && v0 < size)) end = first;
+        return;
+    }
+    float a = (0 - v0) / dv, b = (size - v0) / dv;
+    if (a > b) std::swap(a, b);
+    first = std::max(first, static_cast<int>(std::ceil(a)));
+    end = std::min(end, std::min(count, static_cast<int>(std::ceil(b))));
+}
+
+template <bool kColour, bool kAlpha, bool kBlend>
+void TurnedRow(Uint32* row, int x0, int lo, int hi, const SDL_Surface* from, TurnedSpan t, Tint tint) {
+    // The span is found on the whole row of the turned box, then cut to [lo, hi): the texel of a
+    // pixel does not depend on where the cut lies.
+    int first = 0, end = hi;
+    Inside(t.lx, t.dx, t.w, hi, first, end);
+    Inside(t.ly, t.dy, t.h, hi, first, end);
+    if (first >= end) return;
+    const int maxX = t.src.w - 1, maxY = t.src.h - 1;
+    // Texel positions in 1/65536ths, stepped along the row.
+    const float one = 65536.0f;
+    const int du = static_cast<int>(t.dx * t.kx * one), dv = static_cast<int>(t.dy * t.ky * one);
+    int u = static_cast<int>(t.lx * t.kx * one) + du * first;
+    int v = static_cast<int>(t.ly * t.ky * one) + dv * first;
+    const auto* base = static_cast<const Uint32*>(from->pixels);
+    const int pitch = from->pitch / 4;
+    if (first < lo) u += du * (lo - first), v += dv * (lo - first), first = lo;
+    if (first >= end) return;
+    Uint32* gathered = Gathered(end - first).data();
+    for (int x = first; x < end; ++x, u += du, v += dv) {
+        // Rounding at the ends of the span may reach a hair outside the box.
+        int tx = std::clamp(u >> 16, 0, maxX);
+        int ty = std::clamp(v >> 16, 0, maxY);
+        if (t.flipX) tx = maxX - tx;
+        if (t.flipY) ty = maxY - ty;
+        gathered[x - first] = base[(t.src.y + ty) * pitch + t.src.x + tx];
+    }
+    OverRow<kColour, kAlpha, kBlend>(row + x0 + first, gathered, end - first, tint);
+}
+
+// Picks the loop made for the tint at hand: most sprites are neither tinted nor faded.
+template <template <bool, bool, bool> class Op, class... Args>
+void Dispatch(const Tint& t, Args&&... args) {
+    const bool colour = t.r != 255 || t.g != 255 || t.b != 255, alpha = t.a != 255;
+    if (!t.blend) {
+        if (colour)
+            Op<true, false, false>::Run(args...);
+        else
+            Op<false, false, false>::Run(args...);
+    } else if (colour) {
+        if (alpha)
+            Op<true, true, true>::Run(args...);
+        else
+            Op<true, false, true>::Run(args...);
+    } else {
+        if (alpha)
+            Op<false, true, true>::Run(args...);
+        else
+            Op<false, false, true>::Run(args...);
+    }
+}
+
+template <bool kColour, bool kAlpha, bool kBlend>
+struct CopyOp {
+    static void Run(SDL_Surface* onto, const SDL_Rect& area, const SDL_Surface* from,
+                    const std::vector<int>& xs, const std::vector<int>& ys, Tint tint) {
+        CopyRows<kColour, kAlpha, kBlend>(onto, area, from, xs, ys, tint);
+    }
+};
+
+template <bool kColour, bool kAlpha, bool kBlend>
+struct TurnedOp {
+    static void Run(Uint32* row, int x0, int lo, int hi, const SDL_Surface* from, const TurnedSpan& span,
+                    Tint tint) {
+        TurnedRow<kColour, kAlpha, kBlend>(row, x0, lo, hi, from, span, tint);
+    }
+};
+
+}  // namespace
+
+bool Drawable(Uint32 format) {
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+void Copy(SDL_Surface* onto, const SDL_Rect& clip, const SDL_Surface* from, const SDL_Rect& src,
+          const SDL_Rect& to, Tint tint) {
+    if (src.w <= 0 || src.h <= 0 || to.w <= 0 || to.h <= 0) return;
+    const SDL_Rect area = Within(onto, clip, to);
+    if (area.w <= 0 || area.h <= 0) return;
+    // The tables keep their memory between calls.
+    thread_local std::vector<int> xs, ys;
+    Texels(xs, area.x, area.w, to.x, to.w, src.x, src.w);
+    Texels(ys, area.y, area.h, to.y, to.h, src.y, src.h);
+    Dispatch<CopyOp>(tint, onto, area, from, xs, ys, tint);
+}
+
+void Turned(SDL_Surface* onto, const SDL_Rect& clip, const SDL_Surface* from, const SDL_Rect& src, float cx,
+            float cy, float w, float h, float degrees, bool flipX, bool flipY, Tint tint) {
+    if (src.w <= 0 || src.h <= 0 || !(w > 0) || !(h > 0)) return;
+    const float rad = degrees * 3.14159265358979f / 180.0f, c = std::cos(rad), s = std::sin(rad);
+    const float hw = w * 0.5f, hh = h * 0.5f;
+    const float ex = std::fabs(hw * c) + std::fabs(hh * s), ey = std::fabs(hw * s) + std::fabs(hh * c);
+    const int x0 = static_cast<int>(std::floor(cx - ex)), y0 = static_cast<int>(std::floor(cy - ey));
+    const int x1 = static_cast<int>(std::ceil(cx + ex)), y1 = static_cast<int>(std::ceil(cy + ey));
+    const SDL_Rect area = Within(onto, clip, {x0, y0, x1 - x0, y1 - y0});
+    if (area.w <= 0 || area.h <= 0) return;
+    // A screen offset (px, py) from the centre lies at (px c - py s, px s + py c) in the box's
+    // own axes: the turn undone.
+    TurnedSpan span{0,   0,     c,    s, w, h, static_cast<float>(src.w) / w, static_cast<float>(src.h) / h,
+                    src, flipX, flipY};
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const float px = static_cast<float>(x0) + 0.5f - cx, py = static_cast<float>(y) + 0.5f - cy;
+        span.lx = px * c - py * s + hw;
+        span.ly = px * s + py * c + hh;
+        Dispatch<TurnedOp>(tint, Row(onto, y), x0, area.x - x0, area.x + area.w - x0, from, span, tint);
+    }
+}
+
+void Fill(SDL_Surface* onto, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color color) {
+    const SDL_Rect area = Within(onto, clip, rect);
+    if (area.w <= 0 || area.h <= 0 || color.a == 0) return;
+    // Not SDL_FillRect: it keeps to the clip SDL's renderer last left on the surface.
+    if (color.a == 255) {
+        const Uint32 v = 0xff000000u | Uint32{color.r} << 16 | Uint32{color.g} << 8 | color.b;
+        for (int y = area.y; y < area.y + area.h; ++y)
+            std::fill_n(Row(onto, y) + area.x, area.w, v);
+        return;
+    }
+    const Uint32 s = Uint32{color.a} << 24 | Uint32{color.r} << 16 | Uint32{color.g} << 8 | color.b;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        Uint32* d = Row(onto, y) + area.x;
+        for (int x = 0; x < area.w; ++x)
+            d[x] = Over<false, false, true>(d[x], s, {});
+    }
+}
+
+void CopyPlace(SDL_Surface* onto, const SDL_Surface* from, const SDL_Rect& rect) {
+    const SDL_Rect area = Within(onto, {0, 0, from->w, from->h}, rect);
+    for (int y = area.y; y < area.y + area.h; ++y)
+        std::memcpy(Row(onto, y) + area.x, Row(from, y) + area.x, static_cast<std::size_t>(area.w) * 4);
+}
+
+}  // namespace fern::blit
