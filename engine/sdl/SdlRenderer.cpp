@@ -148,6 +148,7 @@ struct SdlRenderer::Impl {
         Texture* texture = nullptr;  // sprites and text; in the last frame's plans only compared
         SDL_Rect bounds{};           // every pixel it may touch, within the target
         bool exact = false;          // cut to a rectangle it draws the same pixels there as uncut
+        float scale = 1;             // text drawn from a picture of another size: its size to it
         std::uint64_t digest = 0;    // equal commands have equal digests
     };
     std::vector<DrawCommand> last, cur;  // `cur` holds `count` commands and spare slots
@@ -217,6 +218,15 @@ struct SdlRenderer::Impl {
     std::string fontBytes[2];
     std::map<std::tuple<bool, int, int>, TTF_Font*> fonts;
     std::unordered_map<std::string, Texture> textTextures;
+    // Per text and look, the size asked for last and since when.
+    struct AskedText {
+        int px = 0;
+        std::int64_t first = 0, last = -2;
+        bool settling = false;  // the size came right after another
+        std::vector<int> made;  // sizes pictures were made at
+    };
+    std::unordered_map<std::string, AskedText> textAsked;
+    float textScale = 1;  // set by TextTexture: the drawn size to the picture's
 
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
@@ -440,13 +450,14 @@ Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
     // The nearest size already made (larger preferred), and whether it is close enough that
     // drawing it scaled cannot be told apart.
     Texture* best = nullptr;
+    SpriteKey bestKey{};
     int bestScore = 0;
     bool close = false;
     for (const auto& [k, t] : sizesOf[key.sprite]) {
         if (k.look != key.look) continue;
         const int score = std::abs(k.w - key.w) + std::abs(k.h - key.h) + (k.w < key.w ? 4096 : 0);
         if (!best || score < bestScore) {
-            best = t, bestScore = score;
+            best = t, bestKey = k, bestScore = score;
             close = std::abs(k.w - key.w) * 4 <= key.w && std::abs(k.h - key.h) * 4 <= key.h;
         }
     }
@@ -470,7 +481,18 @@ Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
     SpriteKey make = key;
     if (!held) {
         makeshift = true;
-        std::tie(make.w, make.h) = LadderSize(key.w, key.h, maxTexture);
+        // Our own blitter draws a size on the way from any picture up to two ladder steps larger;
+        // a sprite growing from frame to frame gets its next one two steps ahead, which serves the
+        // frames after it too.
+        double ahead = 1;
+        if (target && best) {
+            const double steps = std::exp2(2.0 / kStepsPerOctave);
+            const bool larger = bestKey.w >= key.w && bestKey.h >= key.h;
+            if (larger && bestKey.w <= key.w * steps && bestKey.h <= key.h * steps) return best;
+            if (!larger) ahead = steps;
+        }
+        std::tie(make.w, make.h) = LadderSize(static_cast<int>(std::ceil(key.w * ahead)),
+                                               static_cast<int>(std::ceil(key.h * ahead)), maxTexture);
         if (auto it = spriteTextures.find(make); it != spriteTextures.end()) return &it->second;
     }
     const Uint64 start = SDL_GetPerformanceCounter();
@@ -854,6 +876,7 @@ SDL_Surface* SdlRenderer::Impl::RenderTextLine(const std::string& line, bool bol
 }
 
 Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outline) {
+    textScale = 1;
     const SDL_Color fill = ToSdl(c.color);
     // The texture is made opaque and faded by its alpha mod; a fade that dims the fill and the
     // outline together keeps their ratio, and so its cached picture.
@@ -863,10 +886,42 @@ Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outlin
     const int hAlign = c.alignment % 3;
     std::string key = c.text;
     key.push_back('\0');
-    for (int v : {px, outline, int(c.bold), hAlign, int(fill.r), int(fill.g), int(fill.b), int(oc.r),
-                  int(oc.g), int(oc.b), int(oc.a)})
+    for (int v : {int(c.bold), hAlign, int(fill.r), int(fill.g), int(fill.b), int(oc.r), int(oc.g), int(oc.b),
+                  int(oc.a)})
         key += std::to_string(v) + ',';
+    // A text whose size changes from frame to frame (a popping score) is drawn from pictures of
+    // a few sizes only, as sprites are, until it holds one size for kHoldFrames frames.
+    AskedText* seen = nullptr;
+    if (target && c.rotation == 0) {
+        seen = &textAsked[key];
+        const bool recent = seen->last >= frame - 1, growing = recent && seen->px < px;
+        // A new size right after another one is a size on the way; a text that shows anew is at rest.
+        if (!recent || seen->px != px) seen->first = frame, seen->settling = recent;
+        seen->px = px, seen->last = frame;
+        if (seen->settling && frame - seen->first < kHoldFrames - 1) {
+            // The smallest picture made of it up to two ladder steps larger, else one of the
+            // ladder's next size up (two steps ahead while it grows).
+            const double steps = std::exp2(2.0 / kStepsPerOctave);
+            const auto outlineAt = [&](int size) {
+                return static_cast<int>(std::lround(static_cast<double>(outline) * size / px));
+            };
+            int use = 0;
+            for (int made : seen->made)
+                if (made >= px && made <= px * steps && (use == 0 || made < use) &&
+                    textTextures.count(key + std::to_string(made) + ',' + std::to_string(outlineAt(made))))
+                    use = made;
+            if (use == 0) use = LadderSize(static_cast<int>(std::ceil(px * (growing ? steps : 1))), 1, 1000).first;
+            if (use != px) {
+                textScale = static_cast<float>(px) / static_cast<float>(use);
+                outline = outlineAt(use);
+                px = use;
+                makeshift = true;
+            }
+        }
+    }
+    key += std::to_string(px) + ',' + std::to_string(outline);
     if (auto it = textTextures.find(key); it != textTextures.end()) return &it->second;
+    if (seen) seen->made.push_back(px);
 
     std::vector<SDL_Surface*> lines;
     std::size_t from = 0;
@@ -913,6 +968,11 @@ Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outlin
 
 namespace {
 
+// The size in px of a text picture's side drawn at `scale`.
+float TextSize(int side, float scale) {
+    return scale == 1 ? static_cast<float>(side) : std::round(static_cast<float>(side) * scale);
+}
+
 // Where a text block of `w` x `h` px is put in its command's box.
 SDL_FRect TextBox(const DrawCommand& c, float w, float h) {
     const int hAlign = c.alignment % 3, vAlign = std::min(c.alignment / 3, 2);
@@ -933,7 +993,8 @@ SdlRenderer::Impl::Plan SdlRenderer::Impl::PlanText(const DrawCommand& c) {
     p.texture = TextTexture(c, px, outline);
     if (!p.texture) return p;
     p.texture->lastUsed = frame;
-    const SDL_FRect dst = TextBox(c, static_cast<float>(p.texture->width), static_cast<float>(p.texture->height));
+    p.scale = textScale;
+    const SDL_FRect dst = TextBox(c, TextSize(p.texture->width, p.scale), TextSize(p.texture->height, p.scale));
     p.exact = c.rotation == 0;
     if (p.exact) {
         p.bounds = Cover(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
@@ -989,6 +1050,7 @@ void SdlRenderer::Impl::Sweep() {
             sizesOf[k.sprite].push_back({k, &t});
     }
     std::erase_if(asked, [this](const auto& entry) { return entry.second.last < frame - 1; });
+    std::erase_if(textAsked, [this](const auto& entry) { return entry.second.last < frame - kKeepFrames; });
 }
 
 // ---- SdlRenderer ----
@@ -1177,9 +1239,10 @@ bool SdlRenderer::Impl::DrawOwn(const DrawCommand& c, const Plan& p) {
         }
         case DrawCommand::Kind::Text: {
             const Texture& t = *p.texture;
-            const SDL_FRect dst = TextBox(c, static_cast<float>(t.width), static_cast<float>(t.height));
+            const float w = TextSize(t.width, p.scale), h = TextSize(t.height, p.scale);
+            const SDL_FRect dst = TextBox(c, w, h);
             blit::Copy(dest, clipNow, t.pixels, {0, 0, t.width, t.height},
-                       {static_cast<int>(dst.x), static_cast<int>(dst.y), t.width, t.height},
+                       {static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(w), static_cast<int>(h)},
                        {255, 255, 255, col.a, true});
             return true;
         }

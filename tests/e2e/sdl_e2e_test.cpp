@@ -315,6 +315,31 @@ TEST_F(E2e, ASpriteScaledEveryFrameIsDrawnFromAFewPicturesAndGetsItsOwnOnceAtRes
     EXPECT_TRUE(LooksLike(*pic, 160 + 55, 240, kBackground));
 }
 
+TEST_F(E2e, ATextGrowingEveryFrameIsDrawnFromAFewPicturesAndGetsItsOwnOnceAtRest) {
+    overlay = {Text("Score 10", {160, 240}, {300, 100}, 4, 20)};
+    engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(platform->renderer().stats().textsRendered, 1);
+    int made = 0, standIns = 0;
+    for (int i = 1; i <= 40; ++i) {
+        overlay[0].fontSize = 20.0f + static_cast<float>(i) * 0.5f;
+        engine.Frame(1.0 / 60.0);
+        made += platform->renderer().stats().textsRendered;
+        standIns += platform->renderer().stats().makeshift ? 1 : 0;
+    }
+    EXPECT_LE(made, 7) << "a ladder of six sizes per doubling";
+    EXPECT_GE(standIns, 30) << "the sizes between are drawn from a larger picture";
+    made = 0;
+    for (int i = 0; i < 10; ++i) {
+        engine.Frame(1.0 / 60.0);
+        made += platform->renderer().stats().textsRendered;
+    }
+    EXPECT_EQ(made, 1) << "the size held gets its own picture";
+    auto pic = Shoot("text_at_rest");
+    EXPECT_FALSE(platform->renderer().stats().makeshift);
+    const int dark = pic->Count(0, 0, kWidth, kHeight, [](Rgb c) { return c.r + c.g + c.b < 150; });
+    EXPECT_GT(dark, 200) << "the text shows";
+}
+
 TEST_F(E2e, AFrameLikeTheLastIsNotDrawnAgainAndAChangeIsDrawnInFull) {
     SpriteRenderer* sr = Sprite("square", {-2, 0});
     SpriteRenderer* disc = Sprite("disc", {2, 0});
