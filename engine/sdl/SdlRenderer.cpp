@@ -33,6 +33,7 @@ constexpr float kTurnedQuad = 192;
 // it gets a picture of its own (a slow shrink holds each size for a frame or two).
 constexpr int kStepsPerOctave = 6;
 constexpr std::int64_t kHoldFrames = 5;
+constexpr std::int64_t kRestFrames = 8;  // the same, with a picture a few per cent larger at hand
 
 // A picture as SDL's texture, or as pixels of our own that we draw ourselves (software
 // renderer), with an SDL texture made from them only when SDL has to draw it.
@@ -223,7 +224,7 @@ struct SdlRenderer::Impl {
         int px = 0;
         std::int64_t first = 0, last = -2;
         bool settling = false;  // the size came right after another
-        std::vector<int> made;  // sizes pictures were made at
+        std::vector<std::pair<int, int>> made;  // font and outline sizes pictures were made at
     };
     std::unordered_map<std::string, AskedText> textAsked;
     float textScale = 1;  // set by TextTexture: the drawn size to the picture's
@@ -465,14 +466,23 @@ Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
     // its own picture. A size seen once (a scale animation asks for a new one every frame) is drawn from
     // a picture of the ladder's next size up. A sprite with no picture yet is most likely at rest
     // and gets its own at once. Small sprites of many sizes (particles) share a few pictures.
+    // Drawn by our own blitter, a picture a few per cent larger cannot be told apart: a size
+    // held for a few frames within a slow pulse makes no picture of its own, one at rest does.
+    const bool larger = best && bestKey.w >= key.w && bestKey.h >= key.h;
+    const bool nearly = target && larger && bestKey.w * 100 <= key.w * 106 && bestKey.h * 100 <= key.h * 106;
     bool held = !software || !best;
     if (!held) {
         Asked& seen = asked[key];
         if (seen.last < frame - 1) seen.first = frame;
         seen.last = frame;
-        held = frame - seen.first >= kHoldFrames - 1;
+        held = frame - seen.first >= (nearly ? kRestFrames : kHoldFrames) - 1;
     }
     if (best && small && close) return best;
+    // Small sprites of many sizes (particles) are drawn from any picture up to twice as large.
+    if ((target && small && larger && bestKey.w <= 2 * key.w && bestKey.h <= 2 * key.h) || (nearly && !held)) {
+        makeshift = true;
+        return best;
+    }
     // Past the frame's budget a sprite waits for its picture, and the frame shows a stand-in.
     if (best && rasterSeconds > kRasterBudgetSeconds) {
         makeshift = true;
@@ -487,7 +497,6 @@ Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
         double ahead = 1;
         if (target && best) {
             const double steps = std::exp2(2.0 / kStepsPerOctave);
-            const bool larger = bestKey.w >= key.w && bestKey.h >= key.h;
             if (larger && bestKey.w <= key.w * steps && bestKey.h <= key.h * steps) return best;
             if (!larger) ahead = steps;
         }
@@ -905,23 +914,28 @@ Texture* SdlRenderer::Impl::TextTexture(const DrawCommand& c, int px, int outlin
             const auto outlineAt = [&](int size) {
                 return static_cast<int>(std::lround(static_cast<double>(outline) * size / px));
             };
-            int use = 0;
-            for (int made : seen->made)
-                if (made >= px && made <= px * steps && (use == 0 || made < use) &&
-                    textTextures.count(key + std::to_string(made) + ',' + std::to_string(outlineAt(made))))
-                    use = made;
-            if (use == 0) use = LadderSize(static_cast<int>(std::ceil(px * (growing ? steps : 1))), 1, 1000).first;
-            if (use != px) {
-                textScale = static_cast<float>(px) / static_cast<float>(use);
-                outline = outlineAt(use);
-                px = use;
+            // An outline growing with the text is a pixel or so off in a picture made at another
+            // size: it still serves.
+            std::pair<int, int> use{0, 0};
+            for (const auto& [size, edge] : seen->made)
+                if (size >= px && size <= px * steps && std::abs(edge - outlineAt(size)) <= 1 &&
+                    (use.first == 0 || size < use.first) &&
+                    textTextures.count(key + std::to_string(size) + ',' + std::to_string(edge)))
+                    use = {size, edge};
+            if (use.first == 0) {
+                use.first = LadderSize(static_cast<int>(std::ceil(px * (growing ? steps : 1))), 1, 1000).first;
+                use.second = outlineAt(use.first);
+            }
+            if (use.first != px) {
+                textScale = static_cast<float>(px) / static_cast<float>(use.first);
+                std::tie(px, outline) = use;
                 makeshift = true;
             }
         }
     }
     key += std::to_string(px) + ',' + std::to_string(outline);
     if (auto it = textTextures.find(key); it != textTextures.end()) return &it->second;
-    if (seen) seen->made.push_back(px);
+    if (seen) seen->made.emplace_back(px, outline);
 
     std::vector<SDL_Surface*> lines;
     std::size_t from = 0;
