@@ -76,17 +76,42 @@ std::vector<Uint32>& Gathered(int count) {
     return row;
 }
 
+// The average of four texels, each weighed by its alpha (a transparent one lends no colour).
+inline Uint32 Average(Uint32 p0, Uint32 p1, Uint32 p2, Uint32 p3) {
+    const Uint32 a0 = p0 >> 24, a1 = p1 >> 24, a2 = p2 >> 24, a3 = p3 >> 24, a = a0 + a1 + a2 + a3;
+    if (a == 0) return 0;
+    const auto channel = [&](int shift) {
+        const Uint32 sum = ((p0 >> shift) & 255) * a0 + ((p1 >> shift) & 255) * a1 +
+                           ((p2 >> shift) & 255) * a2 + ((p3 >> shift) & 255) * a3;
+        return (sum + a / 2) / a;
+    };
+    return (a + 2) / 4 << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+}
+
+// For a picture drawn much smaller: per target pixel, two texels a quarter of its footprint
+// either side of its centre, averaged two by two.
+struct Footprint {
+    std::vector<int> lo, hi;
+    bool filtered = false;
+};
+
 template <bool kColour, bool kAlpha, bool kBlend>
 void CopyRows(SDL_Surface* onto, const SDL_Rect& area, const SDL_Surface* from, const std::vector<int>& xs,
-              const std::vector<int>& ys, Tint tint) {
+              const std::vector<int>& ys, const Footprint& fx, const Footprint& fy, Tint tint) {
     // At the picture's own size the texels of a row lie side by side.
     const bool sideBySide = xs.back() - xs.front() == area.w - 1;
     Uint32* gathered = sideBySide ? nullptr : Gathered(area.w).data();
     for (int y = 0; y < area.h; ++y) {
         Uint32* d = Row(onto, area.y + y) + area.x;
-        const Uint32* s = Row(from, ys[static_cast<std::size_t>(y)]);
+        const std::size_t row = static_cast<std::size_t>(y);
+        const Uint32* s = Row(from, ys[row]);
         if (sideBySide) {
             OverRow<kColour, kAlpha, kBlend>(d, s + xs.front(), area.w, tint);
+        } else if (fx.filtered) {
+            const Uint32 *s0 = Row(from, fy.lo[row]), *s1 = Row(from, fy.hi[row]);
+            for (std::size_t x = 0; x < static_cast<std::size_t>(area.w); ++x)
+                gathered[x] = Average(s0[fx.lo[x]], s0[fx.hi[x]], s1[fx.lo[x]], s1[fx.hi[x]]);
+            OverRow<kColour, kAlpha, kBlend>(d, gathered, area.w, tint);
         } else {
             for (int x = 0; x < area.w; ++x)
                 gathered[x] = s[xs[static_cast<std::size_t>(x)]];
@@ -168,11 +193,37 @@ void Dispatch(const Tint& t, Args&&... args) {
     }
 }
 
+// Drawn more than this much smaller, a picture is sampled four times a pixel: the texel under
+// the centre alone would skip whole rows and columns of it.
+constexpr double kFilterAbove = 1.2;
+
+// The two texels of each target pixel's footprint (both the one under its centre when the side
+// is drawn at about its size).
+void Spread(Footprint& out, const std::vector<int>& near, int first, int count, int start, int size,
+            int srcStart, int srcSize) {
+    const double k = static_cast<double>(srcSize) / size;
+    out.lo.resize(near.size()), out.hi.resize(near.size());
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (k <= kFilterAbove) {
+            out.lo[at] = out.hi[at] = near[at];
+            continue;
+        }
+        const double centre = (first + i - start + 0.5) * k;
+        const auto texel = [&](double v) {
+            return srcStart + std::clamp(static_cast<int>(std::floor(v)), 0, srcSize - 1);
+        };
+        out.lo[at] = texel(centre - k / 4);
+        out.hi[at] = texel(centre + k / 4);
+    }
+}
+
 template <bool kColour, bool kAlpha, bool kBlend>
 struct CopyOp {
     static void Run(SDL_Surface* onto, const SDL_Rect& area, const SDL_Surface* from,
-                    const std::vector<int>& xs, const std::vector<int>& ys, Tint tint) {
-        CopyRows<kColour, kAlpha, kBlend>(onto, area, from, xs, ys, tint);
+                    const std::vector<int>& xs, const std::vector<int>& ys, const Footprint& fx,
+                    const Footprint& fy, Tint tint) {
+        CopyRows<kColour, kAlpha, kBlend>(onto, area, from, xs, ys, fx, fy, tint);
     }
 };
 
@@ -197,9 +248,18 @@ void Copy(SDL_Surface* onto, const SDL_Rect& clip, const SDL_Surface* from, cons
     if (area.w <= 0 || area.h <= 0) return;
     // The tables keep their memory between calls.
     thread_local std::vector<int> xs, ys;
+    thread_local Footprint fx, fy;
     Texels(xs, area.x, area.w, to.x, to.w, src.x, src.w);
     Texels(ys, area.y, area.h, to.y, to.h, src.y, src.h);
-    Dispatch<CopyOp>(tint, onto, area, from, xs, ys, tint);
+    // Both ways or neither: a side drawn at about its size takes the texel under the centre twice.
+    const bool filtered =
+        static_cast<double>(src.w) / to.w > kFilterAbove || static_cast<double>(src.h) / to.h > kFilterAbove;
+    fx.filtered = fy.filtered = filtered;
+    if (filtered) {
+        Spread(fx, xs, area.x, area.w, to.x, to.w, src.x, src.w);
+        Spread(fy, ys, area.y, area.h, to.y, to.h, src.y, src.h);
+    }
+    Dispatch<CopyOp>(tint, onto, area, from, xs, ys, fx, fy, tint);
 }
 
 void Turned(SDL_Surface* onto, const SDL_Rect& clip, const SDL_Surface* from, const SDL_Rect& src, float cx,

@@ -491,13 +491,13 @@ Texture* SdlRenderer::Impl::SpriteTexture(const SpriteKey& key, bool small) {
     SpriteKey make = key;
     if (!held) {
         makeshift = true;
-        // Our own blitter draws a size on the way from any picture up to two ladder steps larger;
-        // a sprite growing from frame to frame gets its next one two steps ahead, which serves the
-        // frames after it too.
+        // Our own blitter draws a size on the way from any picture up to twice as large (from one
+        // much larger it averages four texels a pixel); a sprite growing from frame to frame gets
+        // its next one two ladder steps ahead, which serves the frames after it too.
         double ahead = 1;
         if (target && best) {
             const double steps = std::exp2(2.0 / kStepsPerOctave);
-            if (larger && bestKey.w <= key.w * steps && bestKey.h <= key.h * steps) return best;
+            if (larger && bestKey.w <= key.w * 2 && bestKey.h <= key.h * 2) return best;
             if (!larger) ahead = steps;
         }
         std::tie(make.w, make.h) = LadderSize(static_cast<int>(std::ceil(key.w * ahead)),

@@ -162,6 +162,26 @@ TEST(Blit, BlendingWeighsTheTintedTexelByItsAlphaAgainstWhatLiesUnder) {
     }
 }
 
+TEST(Blit, APictureDrawnAtHalfItsSizeShowsTheAverageOfItsTexels) {
+    // Black and white columns, one texel each, and a transparent half that must lend no colour.
+    Surface picture(16, 16, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture.at(x, y) =
+                y < 8 ? (x % 2 ? 0xffffffffu : 0xff000000u) : (x % 2 ? 0x00ff0000u : 0xffffffffu);
+    Surface target(8, 8, SDL_PIXELFORMAT_RGB888);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            target.at(x, y) = 0xff000000u;
+    Copy(target.s, {0, 0, 8, 8}, picture.s, {0, 0, 16, 16}, {0, 0, 8, 8}, {});
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_NEAR(static_cast<int>(target.at(x, 1) & 255), 128, 2)
+            << "black and white make grey, column " << x;
+        EXPECT_EQ(target.at(x, 6) & 0xffffffu, 0x808080u)
+            << "white half seen through, never red, column " << x;
+    }
+}
+
 TEST(Blit, AFillCoversItsRectangleWhateverClipSdlLeftOnTheSurface) {
     Surface target(20, 20, SDL_PIXELFORMAT_RGB888);
     Background(target);
