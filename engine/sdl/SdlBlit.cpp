@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fern::blit {
 
 namespace {
@@ -15,8 +19,8 @@ inline Uint32 Div255(Uint32 x) {
 }
 
 // One source texel over one target pixel: colour times tint, alpha times tint, then
-// src * a + dst * (1 - a). Red and blue are worked out side by side in one word, green in
-// another, as SDL's own fast blitter does; no branch, so that the loops run in vector steps.
+// (src * a + dst * (256 - a)) / 256 with a in 0..256, channel by channel. The vector loop below
+// does exactly the same sums, so a row gives the same pixels wherever a cut splits it.
 template <bool kColour, bool kAlpha, bool kBlend>
 inline Uint32 Over(Uint32 d, Uint32 s, const Tint& t) {
     if constexpr (kColour)
@@ -28,10 +32,11 @@ inline Uint32 Over(Uint32 d, Uint32 s, const Tint& t) {
         Uint32 a = s >> 24;
         if constexpr (kAlpha) a = Div255(a * t.a);
         a += a >> 7;  // 0..256, so that the weights of source and target add up to a whole
-        const Uint32 drb = d & 0xff00ffu, dg = d & 0xff00u;
-        const Uint32 rb = (drb + ((((s & 0xff00ffu) - drb) * a) >> 8)) & 0xff00ffu;
-        const Uint32 g = (dg + ((((s & 0xff00u) - dg) * a) >> 8)) & 0xff00u;
-        return 0xff000000u | rb | g;
+        const Uint32 ia = 256 - a;
+        const auto mix = [&](int shift) {
+            return (((s >> shift) & 255) * a + ((d >> shift) & 255) * ia) >> 8;
+        };
+        return 0xff000000u | mix(16) << 16 | mix(8) << 8 | mix(0);
     }
 }
 
@@ -62,10 +67,60 @@ void Texels(std::vector<int>& out, int first, int count, int start, int size, in
     }
 }
 
-// A row of texels over a row of pixels: side by side, so that the loop runs in vector steps.
+#if defined(__SSE2__)
+// x / 255 rounded down in each 16-bit lane, for x up to 65534.
+inline __m128i Div255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two pixels widened to 16-bit lanes (B, G, R, A, B, G, R, A): tinted, then blended over two.
+template <bool kTinted>
+inline __m128i OverTwo(__m128i s, __m128i d, __m128i tint) {
+    if constexpr (kTinted) s = Div255(_mm_mullo_epi16(s, tint));
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_add_epi16(a, _mm_srli_epi16(a, 7));
+    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), a);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)), 8);
+}
+#endif
+
+// A row of texels over a row of pixels: side by side, four at a time where the processor can.
 template <bool kColour, bool kAlpha, bool kBlend>
 void OverRow(Uint32* d, const Uint32* s, int count, const Tint& tint) {
-    for (int x = 0; x < count; ++x)
+    int x = 0;
+#if defined(__SSE2__)
+    if constexpr (kBlend) {
+        const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+        const auto lane = [](bool on, Uint8 v) { return static_cast<short>(on ? v : 255); };
+        const short tb = lane(kColour, tint.b), tg = lane(kColour, tint.g), tr = lane(kColour, tint.r),
+                    ta = lane(kAlpha, tint.a);
+        const __m128i t = _mm_setr_epi16(tb, tg, tr, ta, tb, tg, tr, ta);
+        constexpr bool kTinted = kColour || kAlpha;
+        for (; x + 4 <= count; x += 4) {
+            const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            if constexpr (!kTinted) {
+                // Inside a sprite four texels in a row are mostly all opaque, around it all clear.
+                const __m128i alpha = _mm_and_si128(sp, opaque);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) == 0xffff) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), sp);
+                    continue;
+                }
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) {
+                    // What lies under stays, as the sums below leave it (made opaque, as they do).
+                    __m128i* at = reinterpret_cast<__m128i*>(d + x);
+                    _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), opaque));
+                    continue;
+                }
+            }
+            const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            const __m128i lo = OverTwo<kTinted>(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero), t);
+            const __m128i hi = OverTwo<kTinted>(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero), t);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                             _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+        }
+    }
+#endif
+    for (; x < count; ++x)
         d[x] = Over<kColour, kAlpha, kBlend>(d[x], s[x], tint);
 }
 
@@ -195,7 +250,7 @@ void Dispatch(const Tint& t, Args&&... args) {
 
 // Drawn more than this much smaller, a picture is sampled four times a pixel: the texel under
 // the centre alone would skip whole rows and columns of it.
-constexpr double kFilterAbove = 1.2;
+constexpr double kFilterAbove = 1.3;
 
 // The two texels of each target pixel's footprint (both the one under its centre when the side
 // is drawn at about its size).

@@ -1,6 +1,7 @@
 // SdlBlit: our own drawing into 32-bit surfaces for the software renderer (used by SdlRenderer
 // only). What it is for: the sprite copies SDL's own blitter does slowly — tinted or faded,
-// scaled, or turned at any angle — done in a few plain loops, and translucent rectangles.
+// scaled, or turned at any angle — done in a few plain loops (blending four pixels at a time
+// where SSE2 is there), and translucent rectangles.
 // Every pixel is worked out from where it lies on the target, never from where a clip starts,
 // so a sprite drawn cut to a rectangle shows the same pixels there as drawn whole.
 // What it does not do: no locking (surfaces that must be locked are not drawn on), no formats

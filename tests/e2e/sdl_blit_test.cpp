@@ -85,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                            [](SDL_Surface* t, const SDL_Rect& c, const SDL_Surface* p) {
                                Copy(t, c, p, {0, 0, 23, 17}, {20, 15, 23, 17}, {});
                            }},
+                      Draw{"a copy at its own size, tinted and faded",
+                           [](SDL_Surface* t, const SDL_Rect& c, const SDL_Surface* p) {
+                               Copy(t, c, p, {0, 0, 23, 17}, {29, 22, 23, 17}, {90, 200, 255, 140, true});
+                           }},
                       Draw{"a copy scaled up and tinted",
                            [](SDL_Surface* t, const SDL_Rect& c, const SDL_Surface* p) {
                                Copy(t, c, p, {0, 0, 23, 17}, {3, 4, 61, 45}, {200, 255, 120, 180, true});
