@@ -81,8 +81,9 @@ public:
     bool IsCageGoingToBroke(int extraDamage);
     /// The hit effect of a cage: shake, splinters, sound.
     void BurstIceParticles();
-    /// Moves this cell's piece one step down (through gaps) when the cell below can take it.
-    void FallOut();
+    /// Moves this cell's piece one step down (through gaps) when the cell below can take it;
+    /// true when it moved.
+    bool FallOut();
     /// Nothing: pieces arriving need no action from the cell.
     void FallInto() {}
 

@@ -8,10 +8,14 @@ namespace fizz {
 
 void LevelManager::DropPass() {
     // Rows bottom up move a piece one cell per pass; 20 passes settle boards of up to 21 rows.
-    for (int pass = 0; pass < 20; ++pass)
+    // A pass that moves nothing leaves the board as the next one would find it: it is settled.
+    for (int pass = 0; pass < 20; ++pass) {
+        bool moved = false;
         for (int col = 0; col < maxCols; ++col)
             for (int row = maxRows - 1; row >= 0; --row)
-                if (Square* cell = GetSquare(col, row)) cell->FallOut();
+                if (Square* cell = GetSquare(col, row)) moved = cell->FallOut() || moved;
+        if (!moved) break;
+    }
 }
 
 void LevelManager::StartFallingItems() {

@@ -125,21 +125,22 @@ void Square::BurstIceParticles() {
     if (SoundBase* sound = SoundBase::Instance) sound->PlaySound(sound->iceCrack);
 }
 
-void Square::FallOut() {
+bool Square::FallOut() {
     const LevelManager* lm = LevelManager::THIS;
     Item* piece = item.get();
-    if (!lm || !piece || type == SquareTypes::WIREBLOCK) return;
+    if (!lm || !piece || type == SquareTypes::WIREBLOCK) return false;
     Square* target = GetNeighborBottom(false);
-    if (!target) return;
+    if (!target) return false;
     if (target->IsNone()) {
         // Through the gaps to the next cell of the column that exists.
         target = nullptr;
         for (int r = row + 2; r < lm->maxRows && !target; ++r)
             if (Square* s = lm->GetSquare(col, r); s && !s->IsNone()) target = s;
-        if (!target) return;
+        if (!target) return false;
     }
-    if (!target->CanFallInto() || target->item) return;
+    if (!target->CanFallInto() || target->item) return false;
     piece->CheckNeedToFall(target);
+    return true;
 }
 
 }  // namespace fizz
