@@ -381,25 +381,37 @@ GameObject* Engine::Instantiate(const GameObject& original, Vector3 position, Tr
 
 void Engine::Destroy(GameObject* object, double delay) {
     if (!object || object->destroying_) return;
-    if (delay > 0) {
-        pending_.push_back({object->id(), time.time + delay, false});
-        return;
-    }
-    pending_.push_back({object->id(), -1, false});
+    QueueDestroy({object->id(), delay > 0 ? time.time + delay : -1, false});
 }
 
 void Engine::Destroy(Component* component, double delay) {
     if (!component || component->destroying_) return;
-    pending_.push_back({component->id(), delay > 0 ? time.time + delay : -1, true});
+    QueueDestroy({component->id(), delay > 0 ? time.time + delay : -1, true});
+}
+
+void Engine::QueueDestroy(const Pending& p) {
+    pending_.push_back(p);
+    nextDue_ = std::min(nextDue_, p.due);
 }
 
 void Engine::ProcessDestroys() {
-    if (pending_.empty()) return;
-    std::vector<Pending> due;
-    std::vector<Pending> later;
-    for (const auto& p : pending_)
-        (p.due <= time.time + 1e-9 ? due : later).push_back(p);
-    pending_ = std::move(later);
+    // Effects lent for a second wait here over many frames: a frame before the first of them
+    // is due has nothing to do.
+    if (pending_.empty() || !(nextDue_ <= time.time + 1e-9)) return;
+    std::vector<Pending> due = std::move(dueScratch_);
+    due.clear();
+    std::size_t kept = 0;
+    double next = std::numeric_limits<double>::infinity();
+    for (const Pending& p : pending_) {
+        if (p.due <= time.time + 1e-9) {
+            due.push_back(p);
+        } else {
+            pending_[kept++] = p;
+            next = std::min(next, p.due);
+        }
+    }
+    pending_.resize(kept);
+    nextDue_ = next;
     for (const auto& p : due) {
         Object* o = objects.Get(p.id);
         if (!o) continue;
@@ -409,6 +421,7 @@ void Engine::ProcessDestroys() {
             RemoveObject(*static_cast<GameObject*>(o));
         }
     }
+    dueScratch_ = std::move(due);
 }
 
 void Engine::RemoveComponent(Component& c) {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -354,6 +355,9 @@ private:
     std::size_t startCursor_ = 0;
     bool starting_ = false;
     std::vector<Pending> pending_;
+    double nextDue_ = std::numeric_limits<double>::infinity();  // earliest due of pending_
+    std::vector<Pending> dueScratch_;                           // kept for its capacity
+    void QueueDestroy(const Pending& p);
     std::vector<SceneSlot> scenes_;
     std::vector<std::string> layerNames_{"Default", "TransparentFX", "Ignore Raycast", "", "Water", "UI"};
     int activeScene_ = 0;

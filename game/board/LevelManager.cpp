@@ -45,18 +45,6 @@ void LevelManager::Awake() {
 
 // ---- grid queries ----
 
-Square* LevelManager::GetSquare(int col, int row, bool safe) const {
-    if (maxCols < 1 || maxRows < 1) return nullptr;
-    if (safe) {
-        row = std::clamp(row, 0, maxRows - 1);
-        col = std::clamp(col, 0, maxCols - 1);
-    } else if (col < 0 || row < 0 || col >= maxCols || row >= maxRows) {
-        return nullptr;
-    }
-    const auto i = static_cast<std::size_t>(row * maxCols + col);
-    return i < squaresArray.size() ? squaresArray[i].get() : nullptr;
-}
-
 std::vector<Square*> LevelManager::GetSquares() const {
     std::vector<Square*> out;
     for (int row = 0; row < maxRows; ++row)

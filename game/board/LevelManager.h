@@ -5,6 +5,7 @@
 // Depends on: the engine, game/board (Square, shared types), game/match/Item.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -113,7 +114,18 @@ public:
 
     // ---- grid queries ----
     /// The cell at (col, row): `safe` clamps to the board, otherwise null off the board.
-    Square* GetSquare(int col, int row, bool safe = false) const;
+    /// (Inline: gravity and the neighbour questions ask it thousands of times a move.)
+    Square* GetSquare(int col, int row, bool safe = false) const {
+        if (maxCols < 1 || maxRows < 1) return nullptr;
+        if (safe) {
+            row = std::clamp(row, 0, maxRows - 1);
+            col = std::clamp(col, 0, maxCols - 1);
+        } else if (col < 0 || row < 0 || col >= maxCols || row >= maxRows) {
+            return nullptr;
+        }
+        const auto i = static_cast<std::size_t>(row * maxCols + col);
+        return i < squaresArray.size() ? squaresArray[i].get() : nullptr;
+    }
     /// Every cell, gaps included, row by row from the top, left to right.
     std::vector<Square*> GetSquares() const;
     /// The piece of every cell that has one, in the same order.

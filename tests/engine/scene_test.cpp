@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,39 @@ TEST_F(SceneFixture, DestroyWithADelayWaitsForGameTime) {
     engine.time.timeScale = 1;
     engine.Frame(0.02);
     EXPECT_FALSE(ref);
+}
+
+TEST_F(SceneFixture, DelayedRemovalsQueuedInAnyOrderEachGoWhenDue) {
+    // The queue is skipped until its earliest removal is due: a shorter delay or an immediate
+    // removal queued after a longer one must not wait for it.
+    struct Case {
+        const char* name;
+        double delay;
+    };
+    const std::vector<Case> cases = {{"late", 0.3}, {"early", 0.1}, {"middle", 0.2}};
+    std::vector<Ref<GameObject>> refs;
+    for (const Case& c : cases) {
+        GameObject* go = engine.CreateObject(c.name);
+        refs.emplace_back(go);
+        engine.Destroy(go, c.delay);
+    }
+    engine.Frame(0.02);
+    GameObject* now = engine.CreateObject("now");
+    Ref<GameObject> nowRef = now;
+    engine.Destroy(now);
+    engine.Frame(0.02);
+    EXPECT_FALSE(nowRef) << "an immediate removal behind delayed ones";
+    std::vector<std::string> gone;
+    for (int frame = 0; frame < 30 && gone.size() < cases.size(); ++frame) {
+        engine.Frame(0.02);
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            if (!refs[i] && std::find(gone.begin(), gone.end(), cases[i].name) == gone.end()) {
+                gone.push_back(cases[i].name);
+                EXPECT_GE(engine.time.time + 1e-6, cases[i].delay) << cases[i].name << " went early";
+                EXPECT_LT(engine.time.time, cases[i].delay + 0.03) << cases[i].name << " went late";
+            }
+    }
+    EXPECT_EQ(gone, (std::vector<std::string>{"early", "middle", "late"}));
 }
 
 TEST_F(SceneFixture, DestroyingAParentRemovesTheSubtreeChildrenFirstHooksParentsFirst) {
