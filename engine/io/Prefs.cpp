@@ -1,5 +1,7 @@
 #include "engine/io/Prefs.h"
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -194,9 +196,15 @@ std::string FileStamp(DateTime utc) {
 
 }  // namespace
 
+void PlayerPrefs::Changed() {
+    static std::atomic<std::uint64_t> versions{0};
+    version_ = ++versions;
+}
+
 void PlayerPrefs::Reset() {
     notice_.clear();
     values_.clear();
+    Changed();
     lastGood_.clear();
     dirty_ = false;
     dir_.clear();
@@ -264,6 +272,7 @@ PlayerPrefs::LoadOutcome PlayerPrefs::Load(const fs::path& path) {
         return LoadOutcome::Unreadable;
     }
     values_ = std::move(parsed.value());
+    Changed();
     lastGood_ = std::move(file.bytes);
     return LoadOutcome::Loaded;
 }
@@ -311,6 +320,7 @@ void PlayerPrefs::Set(const std::string& key, T value) {
     if (it == values_.end()) {
         values_.emplace(key, std::move(value));
         dirty_ = true;
+        Changed();
         return;
     }
     if (const T* old = std::get_if<T>(&it->second)) {
@@ -323,6 +333,7 @@ void PlayerPrefs::Set(const std::string& key, T value) {
     }
     it->second = std::move(value);
     dirty_ = true;
+    Changed();
 }
 
 void PlayerPrefs::SetInt(const std::string& key, int value) {
@@ -340,13 +351,17 @@ bool PlayerPrefs::HasKey(const std::string& key) const {
 }
 
 void PlayerPrefs::DeleteKey(const std::string& key) {
-    if (values_.erase(key) > 0) dirty_ = true;
+    if (values_.erase(key) > 0) {
+        dirty_ = true;
+        Changed();
+    }
 }
 
 void PlayerPrefs::DeleteAll() {
     if (values_.empty()) return;
     values_.clear();
     dirty_ = true;
+    Changed();
 }
 
 Result<void> PlayerPrefs::Save() {

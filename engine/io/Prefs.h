@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,6 +63,9 @@ public:
     const std::map<std::string, Value, std::less<>>& Entries() const { return values_; }
     void DeleteKey(const std::string& key);
     void DeleteAll();
+    /// Changes whenever a value is added, changed or removed, to a number no other store of the
+    /// process has had: what was read from a store is still its value while this stays the same.
+    std::uint64_t version() const { return version_; }
 
     /// Writes the store atomically: a temporary file is written and fsynced, the previous good
     /// store is kept as prefs.json.bak, the temporary file is renamed over prefs.json and the
@@ -98,6 +102,8 @@ private:
     std::string notice_;
     bool opened_ = false;
     bool dirty_ = false;
+    std::uint64_t version_ = 0;
+    void Changed();
     // The bytes of the last store read or written as good: what Save keeps as the backup.
     std::string lastGood_;
 };

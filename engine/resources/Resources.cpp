@@ -375,6 +375,8 @@ struct Resources::CompiledComponent {
         const std::string* key = nullptr;
         const Json* value = nullptr;
         const std::function<Result<void>(Component&, const Json&, LoadContext&)>* read = nullptr;
+        // The value read once at compiling, when it reads the same for every instance.
+        FieldSetter preset;
     };
     std::vector<Step> steps;
 };
@@ -408,7 +410,8 @@ namespace {
 
 // Reads what BuildNode would; false for anything it would refuse or choke on, which is then
 // left to BuildNode to report.
-bool CompileComponent(const Json& comp, Resources::CompiledComponent& out, const TypeRegistry& types) {
+bool CompileComponent(const Json& comp, Resources::CompiledComponent& out, const TypeRegistry& types,
+                      LoadContext& ctx) {
     if (!comp.is_object() || !comp.contains("type") || !comp["type"].is_string()) return false;
     out.type = comp["type"].get<std::string>();
     out.info = types.Find(out.type);
@@ -424,7 +427,10 @@ bool CompileComponent(const Json& comp, Resources::CompiledComponent& out, const
         }
         auto f = out.info->fields.find(key);
         if (f == out.info->fields.end()) return false;
-        out.steps.push_back({&key, &*it, &f->second});
+        // The sprites, controllers and templates an instance would look up by name each time.
+        FieldSetter preset;
+        if (auto p = out.info->presets.find(key); p != out.info->presets.end()) preset = p->second(*it, ctx);
+        out.steps.push_back({&key, &*it, &f->second, std::move(preset)});
     }
     return true;
 }
@@ -483,7 +489,7 @@ bool CompileNode(const Json& node, Resources::CompiledNode& out, Resources& res,
     if (node.contains("components")) {
         if (!node["components"].is_array()) return false;
         for (const Json& comp : node["components"])
-            if (!CompileComponent(comp, out.components.emplace_back(), types)) return false;
+            if (!CompileComponent(comp, out.components.emplace_back(), types, ctx)) return false;
     }
     if (node.contains("children")) {
         if (!node["children"].is_array()) return false;
@@ -496,7 +502,7 @@ bool CompileNode(const Json& node, Resources::CompiledNode& out, Resources& res,
             if (!o.is_object() || (o.contains("path") && !o["path"].is_string())) return false;
             auto& [path, comp] = out.overrides.emplace_back();
             path = o.value("path", std::string());
-            if (!CompileComponent(o, comp, types)) return false;
+            if (!CompileComponent(o, comp, types, ctx)) return false;
         }
     }
     return true;
@@ -535,6 +541,10 @@ Result<void> Resources::ApplyCompiled(GameObject& go, const CompiledComponent& c
     for (const auto& step : comp.steps) {
         if (!step.read) {
             target->SetEnabled(step.value->get<bool>());
+            continue;
+        }
+        if (step.preset) {
+            step.preset(*target);
             continue;
         }
         auto r = (*step.read)(*target, *step.value, ctx);

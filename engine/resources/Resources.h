@@ -144,5 +144,10 @@ struct FieldCodec<Template> {
         FieldCodec<Ref<GameObject>>::Remap(v.object, m);
     }
 };
+/// Read starts from an empty template.
+template <>
+struct FieldWritesWhole<Template> {
+    static bool For(const Json&) { return true; }
+};
 
 }  // namespace fern

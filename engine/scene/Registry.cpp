@@ -23,6 +23,7 @@ Error LoadContext::Fail(const std::string& what) const {
 }
 
 void LoadContext::Warn(const std::string& what) const {
+    ++warnings_;
     std::string where = file_;
     if (!objectPath.empty()) where += ": " + objectPath;
     engine_.log.Warning(where + ": " + what);

@@ -45,6 +45,10 @@ public:
     Error Fail(const std::string& what) const;
     /// Logs a warning that names the file and object.
     void Warn(const std::string& what) const;
+    /// Work deferred so far and warnings logged so far: a read that added neither depended on
+    /// nothing but its value.
+    std::size_t deferredCount() const { return deferred_.size(); }
+    int warnings() const { return warnings_; }
     /// Resolves an object path as used by {"ref": ...}; null when missing.
     GameObject* Resolve(const std::string& path) const;
 
@@ -52,6 +56,7 @@ private:
     Engine& engine_;
     std::string file_;
     std::vector<std::function<void()>> deferred_;
+    mutable int warnings_ = 0;
 };
 
 /// Reads a JSON value into a field. Specialised for every field type a scene may set.
@@ -72,6 +77,40 @@ Result<void> ReadMember(const Json& j, const char* key, T& out, LoadContext& ctx
     return Ok();
 }
 
+/// Whether reading `j` into a field of type T sets all of it, whatever it held: then a value
+/// read once into a fresh T and copied is what reading it into the field would give.
+template <typename T, typename Enable = void>
+struct FieldWritesWhole {
+    static bool For(const Json&) { return false; }
+};
+template <typename T>
+struct FieldWritesWhole<T, std::enable_if_t<std::is_same_v<T, int> || std::is_same_v<T, float> ||
+                                            std::is_same_v<T, bool> || std::is_same_v<T, std::string> ||
+                                            std::is_enum_v<T> || std::is_pointer_v<T>>> {
+    static bool For(const Json&) { return true; }
+};
+template <>
+struct FieldWritesWhole<Vector2> {
+    static bool For(const Json&) { return true; }
+};
+template <>
+struct FieldWritesWhole<Color> {
+    static bool For(const Json&) { return true; }
+};
+/// Two numbers leave z as it was.
+template <>
+struct FieldWritesWhole<Vector3> {
+    static bool For(const Json& j) { return j.is_array() && j.size() == 3; }
+};
+/// A list is read into fresh entries.
+template <typename T>
+struct FieldWritesWhole<std::vector<T>> {
+    static bool For(const Json&) { return true; }
+};
+
+/// Sets a field to a value read ahead (see ClassInfo::presets).
+using FieldSetter = std::function<void(Component&)>;
+
 /// Names for the values of an enumeration, so scenes may write "HORIZONTAL_STRIPPED".
 template <typename E>
 struct EnumNames {
@@ -89,6 +128,10 @@ struct ClassInfo {
     std::map<std::string, std::function<Result<void>(Component&, const Json&, LoadContext&)>, std::less<>>
         fields;
     std::map<std::string, std::function<void(Component&, const MethodArg&)>, std::less<>> methods;
+    /// Per field: reads a value once for many instances (a prefab's) and hands back what sets
+    /// it, or nothing when the value must be read for each (it refers to objects, warns, fails,
+    /// or sets only part of the field).
+    std::map<std::string, std::function<FieldSetter(const Json&, LoadContext&)>, std::less<>> presets;
     /// Rewrites every reference field through `map` (used when instantiating copies).
     std::vector<std::function<void(Component&, const std::function<Object*(Object*)>&)>> refFields;
 
@@ -110,6 +153,18 @@ public:
         info_.fields[name] = [member](Component& c, const Json& j, LoadContext& ctx) {
             return FieldCodec<F>::Read(j, static_cast<T&>(c).*member, ctx);
         };
+        if constexpr (std::is_default_constructible_v<F> && std::is_copy_assignable_v<F>) {
+            info_.presets[name] = [member](const Json& j, LoadContext& ctx) -> FieldSetter {
+                if (!FieldWritesWhole<F>::For(j)) return {};
+                F value{};
+                const std::size_t deferred = ctx.deferredCount();
+                const int warned = ctx.warnings();
+                if (!FieldCodec<F>::Read(j, value, ctx).ok() || ctx.deferredCount() != deferred ||
+                    ctx.warnings() != warned)
+                    return {};
+                return [member, value = std::move(value)](Component& c) { static_cast<T&>(c).*member = value; };
+            };
+        }
         if constexpr (requires(F & f, const std::function<Object*(Object*)>& m) {
                           FieldCodec<F>::Remap(f, m);
                       }) {

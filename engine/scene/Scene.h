@@ -26,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/base/Base.h"
@@ -297,7 +298,7 @@ public:
     template <typename T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) return p;
+            if (auto* p = As<T>(c.get())) return p;
         return nullptr;
     }
     /// Every component that is a T.
@@ -305,8 +306,16 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+            if (auto* p = As<T>(c.get())) out.push_back(p);
         return out;
+    }
+    /// `c` as a T, or null. A component of exactly the class asked for (the usual case: a
+    /// piece's Item, a cell's SpriteRenderer) is told by its type alone, without a dynamic_cast.
+    template <typename T, typename C>
+    static T* As(C* c) {
+        if constexpr (std::is_base_of_v<C, T>)
+            if (c && typeid(*c) == typeid(T)) return static_cast<T*>(c);
+        return dynamic_cast<T*>(c);
     }
     /// The first T on this object or a descendant (depth first); inactive ones only when asked.
     template <typename T>

@@ -40,10 +40,18 @@ void BoostIcon::OnEnable() {
 void BoostIcon::Update() {
     fern::Text* label = boostCount.get();
     if (!label) return;
-    const int stock = InitScript::Instance ? InitScript::Instance->GetBoost(type) : 0;
-    std::string shown = std::to_string(stock);
-    if (label->text != shown) label->SetText(std::move(shown));
-    if (!check && !KeepsBadge(stock < 1)) ShowPlus(stock < 1);
+    const InitScript* init = InitScript::Instance;
+    const std::uint64_t version = init ? init->StoreVersion() : 0;
+    if (!stockRead_ || init != stockFrom_ || version != stockVersion_ || type != stockType_) {
+        stock_ = init ? init->GetBoost(type) : 0;
+        stockText_ = std::to_string(stock_);
+        stockFrom_ = init;
+        stockVersion_ = version;
+        stockType_ = type;
+        stockRead_ = true;
+    }
+    if (label->text != stockText_) label->SetText(stockText_);
+    if (!check && !KeepsBadge(stock_ < 1)) ShowPlus(stock_ < 1);
 }
 
 bool BoostIcon::KeepsBadge(bool plus) const {

@@ -18,6 +18,8 @@ class Text;
 
 namespace fizz {
 
+class InitScript;
+
 class BoostIcon : public fern::Cloneable<BoostIcon> {
 public:
     fern::Ref<fern::Text> boostCount;  ///< shows the stock of this boost
@@ -56,6 +58,14 @@ private:
     // that nothing changed without looking them up by name. A copy made by Instantiate still
     // names the original's children, which the check of the parents catches.
     fern::Ref<fern::GameObject> shownPlus_, shownCount_;
+    // The stock and its text as last read, with the store's version and the kind they were read
+    // for: the store changes far less often than once a frame.
+    int stock_ = 0;
+    std::string stockText_;
+    const InitScript* stockFrom_ = nullptr;
+    std::uint64_t stockVersion_ = 0;
+    BoostType stockType_ = BoostType::None;
+    bool stockRead_ = false;
     bool KeepsBadge(bool plus) const;
     fern::Image* OwnImage() const;
 };

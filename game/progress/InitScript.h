@@ -148,6 +148,9 @@ public:
         fern::Engine& engine_;
     };
 
+    /// The player store's version (see PlayerPrefs::version).
+    std::uint64_t StoreVersion() const { return prefs().version(); }
+
     static void Register(fern::TypeRegistry& types);
 
 protected:
