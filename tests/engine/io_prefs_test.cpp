@@ -102,6 +102,39 @@ TEST_F(PrefsTest, ReadsEachTypeBackAndDefaultsWhenMissing) {
     EXPECT_TRUE(prefs.Save().ok());
 }
 
+TEST_F(PrefsTest, TheVersionMovesWithEveryChangeOfAValueAndOnlyThen) {
+    // What reads a value once a frame keeps it while the version stays (the boost badges).
+    PlayerPrefs prefs;
+    prefs.OpenInMemory();
+    prefs.SetInt("Gems", 20);
+    prefs.SetString("Name", "fern");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool changes;
+    };
+    const std::vector<Step> steps = {
+        {"a read", [&] { (void)prefs.GetInt("Gems"); }, false},
+        {"the same int again", [&] { prefs.SetInt("Gems", 20); }, false},
+        {"another int", [&] { prefs.SetInt("Gems", 21); }, true},
+        {"a new key", [&] { prefs.SetFloat("Volume", 0.5f); }, true},
+        {"another type under a key", [&] { prefs.SetString("Gems", "21"); }, true},
+        {"a missing key deleted", [&] { prefs.DeleteKey("Missing"); }, false},
+        {"a key deleted", [&] { prefs.DeleteKey("Volume"); }, true},
+        {"all deleted", [&] { prefs.DeleteAll(); }, true},
+        {"all deleted when empty", [&] { prefs.DeleteAll(); }, false},
+        {"a reopen", [&] { prefs.OpenInMemory(); }, true},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = prefs.version();
+        step.act();
+        EXPECT_EQ(prefs.version() != before, step.changes) << step.what;
+    }
+    PlayerPrefs other;
+    other.OpenInMemory();
+    EXPECT_NE(other.version(), prefs.version()) << "no two stores share a version";
+}
+
 TEST_F(PrefsTest, AKeyHoldsOneTypeAtATime) {
     PlayerPrefs prefs;
     prefs.OpenInMemory();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/testing/Runner.h"
@@ -167,6 +168,49 @@ TEST_F(World, EveryInstanceOfAPrefabIsBuiltAlikeAlsoAfterItsClassesAreRegistered
         .Field("onPing", &Probe::onPing)
         .Method("Ping", &Probe::Ping);
     check(3);
+}
+
+// A component whose fields a prefab sets partly or with warnings.
+struct Kit : Cloneable<Kit> {
+    std::vector<SpriteRef> sprites;
+    Vector3 offset{0, 0, 7};
+    Vector3 size{0, 0, 7};
+    ClipRef clip = nullptr;
+};
+
+TEST_F(World, EveryInstanceOfAPrefabGetsItsValuesAsIfReadForItAlone) {
+    // From the second build on a prefab's values are read once and copied: one that sets only
+    // part of its field, or warns, must still be read for each instance.
+    engine.types.Register<Kit>("Kit")
+        .Field("sprites", &Kit::sprites)
+        .Field("offset", &Kit::offset)
+        .Field("size", &Kit::size)
+        .Field("clip", &Kit::clip);
+    engine.resources.texts["Prefabs/Kit"] = R"({"name": "Kit", "components": [{"type": "Kit",
+        "sprites": ["sprites/dot", "sprites/dot"], "offset": [1, 2], "size": [1, 2, 3],
+        "clip": "sounds/none"}]})";
+    const PrefabAsset& kit = **engine.resources.LoadPrefab("Prefabs/Kit");
+    const SpriteRef dot = engine.resources.LoadSprite("sprites/dot");
+    ASSERT_NE(dot, nullptr);
+    auto warnings = [&] {
+        return std::count_if(engine.log.Lines().begin(), engine.log.Lines().end(), [](const Log::Line& l) {
+            return l.level == LogLevel::Warning && l.text.find("Kit: no sound 'sounds/none'") != std::string::npos;
+        });
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto warned = warnings();
+        auto built = engine.resources.Instantiate(kit);
+        ASSERT_TRUE(built.ok()) << built.error().message;
+        Kit* k = (*built)->GetComponent<Kit>();
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->sprites, (std::vector<SpriteRef>{dot, dot}));
+        EXPECT_EQ(k->offset, (Vector3{1, 2, 7})) << "two numbers keep z";
+        EXPECT_EQ(k->size, (Vector3{1, 2, 3}));
+        EXPECT_EQ(k->clip, nullptr);
+        EXPECT_EQ(warnings(), warned + 1) << "the missing sound is named for every instance";
+        k->sprites.push_back(nullptr);  // an instance's list is its own
+    }
 }
 
 TEST_F(World, BadPrefabsAreRefusedWithTheFileObjectAndProblemAndLeaveNothingBehind) {
