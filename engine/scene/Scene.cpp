@@ -240,6 +240,17 @@ int GameObject::SendMessage(std::string_view method) {
 int GameObject::BroadcastMessage(std::string_view method) {
     if (!activeInHierarchy_) return 0;
     int calls = SendMessage(method);
+    // The children as they were before any of them was called; most lists fit on the stack.
+    const std::vector<Transform*>& now = transform_.children_;
+    constexpr std::size_t kOnStack = 64;
+    if (now.size() <= kOnStack) {
+        Transform* kids[kOnStack];
+        const std::size_t n = now.size();
+        std::copy(now.begin(), now.end(), kids);
+        for (std::size_t i = 0; i < n; ++i)
+            calls += kids[i]->owner_->BroadcastMessage(method);
+        return calls;
+    }
     for (Transform* t : transform_.children())
         calls += t->owner_->BroadcastMessage(method);
     return calls;

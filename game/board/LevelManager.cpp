@@ -47,6 +47,7 @@ void LevelManager::Awake() {
 
 std::vector<Square*> LevelManager::GetSquares() const {
     std::vector<Square*> out;
+    out.reserve(squaresArray.size());
     for (int row = 0; row < maxRows; ++row)
         for (int col = 0; col < maxCols; ++col)
             if (Square* s = GetSquare(col, row)) out.push_back(s);
@@ -55,8 +56,11 @@ std::vector<Square*> LevelManager::GetSquares() const {
 
 std::vector<Item*> LevelManager::GetItems() const {
     std::vector<Item*> out;
-    for (Square* s : GetSquares())
-        if (Item* it = s->item.get()) out.push_back(it);
+    out.reserve(squaresArray.size());
+    for (int row = 0; row < maxRows; ++row)
+        for (int col = 0; col < maxCols; ++col)
+            if (const Square* s = GetSquare(col, row))
+                if (Item* it = s->item.get()) out.push_back(it);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "game/match/BoostIcon.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "engine/ui/UI.h"
 #include "game/board/LevelManager.h"
@@ -59,8 +60,11 @@ bool BoostIcon::KeepsBadge(bool plus) const {
     const fern::GameObject* c = shownCount_.get();
     if (!p || !c || p->activeSelf() != plus || c->activeSelf() == plus) return false;
     const fern::Transform* indicator = p->transform()->parent();
+    // Compared as views: the length decides at once where a text's == would count the letters.
+    using namespace std::string_view_literals;
     return indicator && indicator == c->transform()->parent() && indicator->parent() == transform() &&
-           indicator->gameObject()->name == "Indicator" && p->name == "Plus" && c->name == "Count";
+           std::string_view(indicator->gameObject()->name) == "Indicator"sv &&
+           std::string_view(p->name) == "Plus"sv && std::string_view(c->name) == "Count"sv;
 }
 
 void BoostIcon::ActivateBoost() {
