@@ -670,11 +670,9 @@ void Engine::Frame(double realDt) {
     // 1. input
     input.BeginFrame();
     graphics.NoticeScreenChange();
-    // By index and by copy: a hook may create a module that adds hooks (reallocating the list).
-    for (std::size_t i = 0; i < frameStartHooks.size(); ++i) {
-        auto hook = frameStartHooks[i];
-        hook();
-    }
+    // By index: a hook may create a module that adds hooks, which run in this pass too.
+    for (std::size_t i = 0; i < frameStartHooks.size(); ++i)
+        frameStartHooks[i]();
     RunStarts();
 
     // 2. fixed steps
@@ -691,10 +689,8 @@ void Engine::Frame(double realDt) {
             if (c.LacksHook(FrameHook::FixedUpdate)) DropLackingClass(FrameHook::FixedUpdate, c);
         });
         routines.RunFixedStep();
-        for (std::size_t i = 0; i < fixedStepHooks.size(); ++i) {
-            auto hook = fixedStepHooks[i];
-            hook(static_cast<float>(time.fixedDeltaTime));
-        }
+        for (std::size_t i = 0; i < fixedStepHooks.size(); ++i)
+            fixedStepHooks[i](static_cast<float>(time.fixedDeltaTime));
         time.inFixedStep = false;
     }
     time.time = frameTime;
@@ -713,10 +709,8 @@ void Engine::Frame(double realDt) {
     ForEachIn(FrameHook::Animate, [&](Component& c) {
         c.EngineAnimate(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
     });
-    for (std::size_t i = 0; i < animateHooks.size(); ++i) {
-        auto hook = animateHooks[i];
-        hook(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
-    }
+    for (std::size_t i = 0; i < animateHooks.size(); ++i)
+        animateHooks[i](static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
 
     // 5. late update
     ForEachIn(FrameHook::LateUpdate, [this](Component& c) {
@@ -726,10 +720,8 @@ void Engine::Frame(double realDt) {
     });
 
     // 6. drawing
-    for (std::size_t i = 0; i < drawHooks.size() && !lean_; ++i) {
-        auto hook = drawHooks[i];
-        hook();
-    }
+    for (std::size_t i = 0; i < drawHooks.size() && !lean_; ++i)
+        drawHooks[i]();
 
     // 7. end of frame
     routines.RunEndOfFrame();

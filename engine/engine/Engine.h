@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -239,14 +240,15 @@ public:
     }
 
     // ---- module hooks: the engine's own systems plug into the frame here ----
+    // Deques: a hook may add hooks while it runs, and adding leaves the running one in place.
     /// Run in phase 1 after input (HTTP delivery, backend polling).
-    std::vector<std::function<void()>> frameStartHooks;
+    std::deque<std::function<void()>> frameStartHooks;
     /// Run after each fixed step's routines (physics).
-    std::vector<std::function<void(float)>> fixedStepHooks;
+    std::deque<std::function<void(float)>> fixedStepHooks;
     /// Run in phase 4 with (deltaTime, unscaledDeltaTime) (tweens).
-    std::vector<std::function<void(float, float)>> animateHooks;
+    std::deque<std::function<void(float, float)>> animateHooks;
     /// Run in phase 6 (drawing).
-    std::vector<std::function<void()>> drawHooks;
+    std::deque<std::function<void()>> drawHooks;
 
     // ---- used by the loaders (Resources) ----
     /// Creates an object whose lifecycle is held back until Awaken(root).

@@ -134,13 +134,14 @@ bool Scheduler::Ready(const Slot& s) const {
 }
 
 void Scheduler::RunList(std::vector<std::uint32_t>& list, WaitKind kind) {
-    std::vector<std::uint32_t> pending;
-    pending.swap(list);
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> snapshot;
-    snapshot.reserve(pending.size());
-    for (auto i : pending)
+    // The waits of this pass, as they stand now; those that begin during it go to `list`.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> snapshot = std::move(passScratch_);
+    snapshot.clear();
+    for (auto i : list)
         snapshot.push_back({i, slots_[i].waitSeq});
-    std::vector<std::uint32_t> keep;
+    list.clear();
+    std::vector<std::uint32_t> keep = std::move(keepScratch_);
+    keep.clear();
     for (auto [i, seq] : snapshot) {
         const Slot& s = slots_[i];
         if (!s.live || s.cancelled || s.waitSeq != seq || s.resumePoint == nullptr) continue;
@@ -155,6 +156,8 @@ void Scheduler::RunList(std::vector<std::uint32_t>& list, WaitKind kind) {
     // Waits still pending keep their place ahead of the ones that began during this pass.
     keep.insert(keep.end(), list.begin(), list.end());
     list.swap(keep);
+    keepScratch_ = std::move(keep);
+    passScratch_ = std::move(snapshot);
 }
 
 void Scheduler::RunFixedStep() {

@@ -232,6 +232,9 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
     std::vector<std::uint32_t> fixedList_, routineList_, endList_;
+    // RunList's working lists, kept so a pass allocates nothing.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> passScratch_;
+    std::vector<std::uint32_t> keepScratch_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> routineWaiters_;  // (waiter slot, target slot)
     std::uint64_t seq_ = 0;
     std::size_t live_ = 0;
