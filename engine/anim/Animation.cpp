@@ -162,13 +162,13 @@ float AnimationClip::length() const {
 namespace {
 
 // The built-in properties as plain functions.
-template <Vector3 Transform::*V, float Vector3::*P>
+template <TransformVector Transform::*V, float Vector3::*P>
 float AxisGet(GameObject& g, Component*) {
     return (g.transform()->*V).*P;
 }
-template <Vector3 Transform::*V, float Vector3::*P>
+template <TransformVector Transform::*V, float Vector3::*P>
 void AxisSet(GameObject& g, Component*, float v) {
-    (g.transform()->*V).*P = v;
+    (g.transform()->*V).Set(P, v);
 }
 float RotationGet(GameObject& g, Component*) {
     return g.transform()->localRotation;
@@ -924,7 +924,7 @@ Animator::Animator() {
 
 Animator::Animator(const Animator& o)
     : Cloneable<Animator>(o),
-      speed(o.speed),
+      speed(this, o.speed),
       updateMode(o.updateMode),
       keepStateOnDisable(o.keepStateOnDisable),
       controller_(o.controller_) {
@@ -1075,6 +1075,7 @@ float Animator::currentClipLength() {
 
 float Animator::normalizedTime() {
     if (!Sync()) return 0;
+    if (asleep_) CatchUp();
     const AnimationClip* clip = CurrentClip();
     const double length = clip ? clip->length() : 0;
     return length > 0 ? static_cast<float>(time_ / length) : 1.0f;  // a state without motion is done
@@ -1201,6 +1202,7 @@ void Animator::Sample(const AnimationClip& clip, StillOn&& stillOn) {
 }
 
 void Animator::OnDisable() {
+    Wake();  // the walk passes a disabled animator by: its clock stops here
     if (!keepStateOnDisable) resetPending_ = true;  // back to the default state and parameters
 }
 
@@ -1275,6 +1277,58 @@ void Animator::RestorePose() {
         keep(h);
 }
 
+Animator::~Animator() {
+    Unwatch();
+}
+
+AnimatorSpeed& AnimatorSpeed::operator=(float value) {
+    owner_->Wake();
+    value_ = value;
+    return *this;
+}
+
+void Animator::Unwatch() {
+    Transform::Unwatch(held_.watch);
+    for (Held& h : heldMore_)
+        Transform::Unwatch(h.watch);
+}
+
+[[gnu::noinline]] void Animator::Sleep() {
+    auto watch = [this](Held& h) {
+        h.watch.wrote = [](TransformWatch& w) { static_cast<Animator*>(w.owner)->Wake(); };
+        h.watch.owner = this;
+        h.target.get()->transform()->Watch(h.watch);
+    };
+    if (settledClip_ >= 0 && held_.target.id().generation != 0) {
+        watch(held_);
+        for (Held& h : heldMore_)
+            watch(h);
+    }
+    sleptAt_ = engine().AnimatePassesAt(*this);
+    asleep_ = true;
+    PauseHook(FrameHook::Animate, true);
+}
+
+void Animator::WakeUp() {
+    CatchUp();
+    asleep_ = false;
+    Unwatch();
+    PauseHook(FrameHook::Animate, false);
+}
+
+// The same additions, in the same order, as the settled step of each frame slept.
+void Animator::CatchUp() {
+    const std::uint64_t now = engine().AnimatePassesAt(*this);
+    engine().ForEachAnimateStep(sleptAt_, now, [this](float dt, float unscaledDt) {
+        const double step =
+            static_cast<double>(updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt) * speed;
+        if (step <= 0) return;
+        fromStart_ = false;
+        time_ += settledRate_ > 0 ? step * settledRate_ : 0;
+    });
+    sleptAt_ = now;
+}
+
 void Animator::EngineAnimate(float dt, float unscaledDt) {
     if (!Sync()) return;
     const double step =
@@ -1285,7 +1339,10 @@ void Animator::EngineAnimate(float dt, float unscaledDt) {
         // back would write nothing.
         fromStart_ = false;
         time_ += settledRate_ > 0 ? step * settledRate_ : 0;
-        if (settledClip_ < 0 || (holdsTransforms_ && poseKnown_ && HeldPoseUnchanged())) return;
+        if (settledClip_ < 0 || (holdsTransforms_ && poseKnown_ && HeldPoseUnchanged())) {
+            if (engine().lean()) Sleep();
+            return;
+        }
         stepping_ = true;
         RestorePose();
     } else {
@@ -1487,6 +1544,13 @@ Result<void> FieldCodec<AnimationClip>::Read(const Json& j, AnimationClip& v, Lo
     }
     v = std::move(clip);
     return Ok();
+}
+
+Result<void> FieldCodec<AnimatorSpeed>::Read(const Json& j, AnimatorSpeed& v, LoadContext& ctx) {
+    float value = v;
+    auto r = FieldCodec<float>::Read(j, value, ctx);
+    if (r.ok()) v = value;
+    return r;
 }
 
 Result<void> FieldCodec<AnimatorControllerRef>::Read(const Json& j, AnimatorControllerRef& v,

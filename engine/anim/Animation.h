@@ -448,14 +448,34 @@ private:
     std::uint32_t version_ = 0;  // bumped by Play, Stop and AddClip: stops events of a replaced pass
 };
 
+class Animator;
+
+/// An animator's speed: reads as a float; a write first wakes a sleeping animator, whose clock
+/// catches up at the speed it slept with.
+class AnimatorSpeed {
+public:
+    AnimatorSpeed& operator=(float value);
+    AnimatorSpeed& operator=(const AnimatorSpeed& other) { return *this = other.value_; }
+    operator float() const { return value_; }
+
+private:
+    friend class Animator;
+    AnimatorSpeed(Animator* owner, float value) : value_(value), owner_(owner) {}
+    float value_;
+    Animator* owner_;
+};
+
 /// Drives its object with an AnimatorController: parameters, states and transitions. Starts in
 /// the default state with default parameters; unless keepStateOnDisable, disabling the
 /// component or its object returns it there.
+/// In a lean engine a settled animator sleeps: it leaves the frame's walk until something that
+/// could change what it does happens (a parameter, Play, a controller, its speed, disabling,
+/// a write to a Transform it holds), and then first runs its clock on by the frames it slept.
 class Animator : public Cloneable<Animator> {
 public:
     // The settings, then what a frame's step reads: most animators are settled, and their step
     // reads nothing else, from as few of the component's lines as can be.
-    float speed = 1;
+    AnimatorSpeed speed{this, 1};
     AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
     bool keepStateOnDisable = false;
 
@@ -480,6 +500,7 @@ private:
         Vector3 position;
         float rotation = 0;
         Vector3 scale;
+        TransformWatch watch;  // on while the animator sleeps
     };
     Held held_;  // the first held target (null when none); the others are in heldMore_
 
@@ -489,11 +510,15 @@ public:
     /// A copy has the same controller and settings, in its default state.
     Animator(const Animator& other);
     Animator& operator=(const Animator&) = delete;
+    ~Animator() override;
 
     /// The controller (owned elsewhere; must outlive this component). Setting one resets the
     /// state and parameters.
     AnimatorControllerRef controller() const { return controller_; }
-    void SetController(AnimatorControllerRef controller) { controller_ = controller; }
+    void SetController(AnimatorControllerRef controller) {
+        Wake();
+        controller_ = controller;
+    }
 
     /// Parameters. Unknown names and wrong types log once and do nothing (getters return 0).
     void SetTrigger(std::string_view name);
@@ -527,6 +552,7 @@ protected:
     void EngineAnimate(float dt, float unscaledDt) override;
 
 private:
+    friend class AnimatorSpeed;
     struct Value {
         float f = 0;
         int i = 0;
@@ -538,7 +564,19 @@ private:
     void Enter(int state, double time);
     bool Holds(const AnimatorTransition& t) const;
     // A parameter or the state changed: transitions must be checked again.
-    void Changed() { conditionsQuiet_ = exitsQuiet_ = settled_ = false; }
+    void Changed() {
+        conditionsQuiet_ = exitsQuiet_ = settled_ = false;
+        Wake();
+    }
+    // Lean engines: leaves the frame's walk while settled (see the class comment), and comes back.
+    void Sleep();
+    void Wake() {
+        if (asleep_) WakeUp();
+    }
+    void WakeUp();
+    // The clock steps of the frames slept so far, as the settled step would have made them.
+    void CatchUp();
+    void Unwatch();
     // The held Transforms as they were held (false also when one is gone).
     bool HeldPoseUnchanged() const;
     static bool Unmoved(const Held& h);
@@ -564,6 +602,8 @@ private:
     // No condition (exit) transition held when last checked, and nothing they read has changed.
     bool conditionsQuiet_ = false;
     bool exitsQuiet_ = false;
+    bool asleep_ = false;
+    std::uint64_t sleptAt_ = 0;   // the engine's animate passes the clock has caught up with
     std::vector<Held> heldMore_;  // held targets after the first
 };
 
@@ -576,6 +616,12 @@ void RegisterAnimationTypes(TypeRegistry& types);
 template <>
 struct FieldCodec<AnimationClip> {
     static Result<void> Read(const Json& j, AnimationClip& v, LoadContext& ctx);
+};
+
+/// An animator's speed: a number.
+template <>
+struct FieldCodec<AnimatorSpeed> {
+    static Result<void> Read(const Json& j, AnimatorSpeed& v, LoadContext& ctx);
 };
 
 /// A controller by resource path ("anims/piece"), loaded through AnimationSystem; null clears.

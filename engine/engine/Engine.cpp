@@ -1,6 +1,7 @@
 #include "engine/engine/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/anim/Animation.h"
@@ -706,9 +707,20 @@ void Engine::Frame(double realDt) {
     routines.RunRoutinePhase();
 
     // 4. animation
+    const float dt = static_cast<float>(time.deltaTime);
+    const float unscaledDt = static_cast<float>(time.unscaledDeltaTime);
+    if (lean_ && (animateSteps_.empty() || std::bit_cast<std::uint32_t>(animateSteps_.back().dt) !=
+                                               std::bit_cast<std::uint32_t>(dt) ||
+                  std::bit_cast<std::uint32_t>(animateSteps_.back().unscaledDt) !=
+                      std::bit_cast<std::uint32_t>(unscaledDt)))
+        animateSteps_.push_back({animatePasses_, dt, unscaledDt});
+    ++animatePasses_;
+    animating_ = true;
     ForEachIn(FrameHook::Animate, [&](Component& c) {
-        c.EngineAnimate(static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
+        animateAt_ = c.slots_[static_cast<std::size_t>(FrameHook::Animate)];
+        c.EngineAnimate(dt, unscaledDt);
     });
+    animating_ = false;
     for (std::size_t i = 0; i < animateHooks.size(); ++i)
         animateHooks[i](static_cast<float>(time.deltaTime), static_cast<float>(time.unscaledDeltaTime));
 

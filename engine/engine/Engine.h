@@ -239,6 +239,28 @@ public:
         return ref;
     }
 
+    // ---- the animate phase, for components that sleep through it ----
+    /// How many animate phases (step 4) have passed `c`'s place in the walk: those begun so far,
+    /// less the one under way when it has not come to `c` yet.
+    std::uint64_t AnimatePassesAt(const Component& c) const {
+        if (!animating_) return animatePasses_;
+        return c.slots_[static_cast<std::size_t>(FrameHook::Animate)] <= animateAt_ ? animatePasses_
+                                                                                   : animatePasses_ - 1;
+    }
+    /// Calls fn(deltaTime, unscaledDeltaTime) with the clocks of each animate phase from number
+    /// `from` up to `to` (not included), in order. Lean engines only: a full one keeps none.
+    template <typename Fn>
+    void ForEachAnimateStep(std::uint64_t from, std::uint64_t to, Fn&& fn) const {
+        auto run = std::upper_bound(animateSteps_.begin(), animateSteps_.end(), from,
+                                    [](std::uint64_t p, const StepRun& r) { return p < r.first; });
+        if (run != animateSteps_.begin()) --run;
+        for (std::uint64_t p = from; p < to && run != animateSteps_.end(); ++run) {
+            const std::uint64_t end = run + 1 == animateSteps_.end() ? animatePasses_ : (run + 1)->first;
+            for (; p < to && p < end; ++p)
+                fn(run->dt, run->unscaledDt);
+        }
+    }
+
     // ---- module hooks: the engine's own systems plug into the frame here ----
     // Deques: a hook may add hooks while it runs, and adding leaves the running one in place.
     /// Run in phase 1 after input (HTTP delivery, backend polling).
@@ -354,6 +376,16 @@ private:
         else
             return dynamic_cast<T*>(c);
     }
+    // The clocks of the animate phases, one entry per run of phases with the same clocks.
+    struct StepRun {
+        std::uint64_t first;  // number of its first phase
+        float dt;
+        float unscaledDt;
+    };
+    std::vector<StepRun> animateSteps_;
+    std::uint64_t animatePasses_ = 0;
+    std::uint32_t animateAt_ = 0;  // the slot being visited while animating_
+    bool animating_ = false;
     std::size_t startCursor_ = 0;
     bool starting_ = false;
     std::vector<Pending> pending_;

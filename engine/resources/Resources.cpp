@@ -671,11 +671,15 @@ Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, Lo
         go->layer = l.is_number_integer() ? l.get<int>() : engine_.NameToLayer(l.get<std::string>());
     }
     if (m.position) {
-        auto r = FieldCodec<Vector3>::Read(*m.position, t->localPosition, ctx);
+        Vector3 position = t->localPosition;
+        auto r = FieldCodec<Vector3>::Read(*m.position, position, ctx);
+        t->localPosition = position;
         if (!r.ok()) return r.error();
     }
     if (m.rotation) {
-        auto r = FieldCodec<float>::Read(*m.rotation, t->localRotation, ctx);
+        float rotation = t->localRotation;
+        auto r = FieldCodec<float>::Read(*m.rotation, rotation, ctx);
+        t->localRotation = rotation;
         if (!r.ok()) return r.error();
     }
     if (m.scale) {
@@ -683,7 +687,9 @@ Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, Lo
             const float s = m.scale->get<float>();
             t->localScale = {s, s, s};
         } else {
-            auto r = FieldCodec<Vector3>::Read(*m.scale, t->localScale, ctx);
+            Vector3 scale = t->localScale;
+            auto r = FieldCodec<Vector3>::Read(*m.scale, scale, ctx);
+            t->localScale = scale;
             if (!r.ok()) return r.error();
         }
     }

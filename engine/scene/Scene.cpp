@@ -35,6 +35,56 @@ void ObjectTable::Remove(ObjectId id) {
 
 // ---- Transform ----
 
+Transform::Transform() {
+    auto at = [this](const void* value) {
+        return static_cast<std::uint8_t>(static_cast<const char*>(value) - reinterpret_cast<const char*>(this) + 1);
+    };
+    localPosition.at_ = at(&localPosition);
+    localRotation.at_ = at(&localRotation);
+    localScale.at_ = at(&localScale);
+}
+
+Transform::~Transform() {
+    while (TransformWatch* w = watch_) {
+        watch_ = w->next;
+        w->on = nullptr;
+        w->next = nullptr;
+    }
+}
+
+void Transform::Watch(TransformWatch& watch) {
+    Check(watch.on == nullptr, "a Transform watch is on already");
+    watch.on = this;
+    watch.next = watch_;
+    watch_ = &watch;
+    MarkWatched(true);
+}
+
+void Transform::Unwatch(TransformWatch& watch) {
+    if (!watch.on) return;
+    for (TransformWatch** link = &watch.on->watch_; *link; link = &(*link)->next)
+        if (*link == &watch) {
+            *link = watch.next;
+            break;
+        }
+    if (!watch.on->watch_) watch.on->MarkWatched(false);
+    watch.on = nullptr;
+    watch.next = nullptr;
+}
+
+// Every watch goes off before any is told, so a watcher may turn its others off meanwhile.
+void Transform::Wrote(Transform& t) {
+    TransformWatch* first = std::exchange(t.watch_, nullptr);
+    t.MarkWatched(false);
+    for (TransformWatch* w = first; w; w = w->next)
+        w->on = nullptr;
+    while (TransformWatch* w = first) {
+        first = w->next;
+        w->next = nullptr;
+        w->wrote(*w);
+    }
+}
+
 Transform::Matrix Transform::LocalMatrix() const {
     const float r = localRotation * kDeg2Rad;
     // Most objects are not turned: sin(±0) is ±0 and cos(±0) is 1, no call needed.

@@ -122,7 +122,7 @@ public:
     Ref(const Ref<U>& other) : table_(other.table_), id_(other.id_) {}
 
     /// The target, or null when it has been destroyed (or was never set).
-    T* get() const {
+    [[gnu::always_inline]] T* get() const {
         if (!table_) return nullptr;
         return static_cast<T*>(table_->Get(id_));
     }
@@ -155,13 +155,93 @@ Ref<U> RefCast(const Ref<T>& r) {
     return Ref<U>(dynamic_cast<U*>(r.get()));
 }
 
+/// A note someone leaves on a Transform to hear of the next write to its local position,
+/// rotation or scale (a sleeping animator that holds its pose). It is called once and is then
+/// off; while it waits it must stay where it is.
+struct TransformWatch {
+    Transform* on = nullptr;  ///< the Transform watched, null when off
+    TransformWatch* next = nullptr;
+    void (*wrote)(TransformWatch&) = nullptr;
+    void* owner = nullptr;  ///< for `wrote`
+};
+
+namespace scene_detail {
+// Where a local value sits in its Transform (plus one; 0 for a copy outside any Transform), so
+// a write can find the Transform without a pointer of its own.
+inline Transform* OwnerAt(const void* value, std::uint8_t at);
+inline void NoteWrite(Transform* t);
+}  // namespace scene_detail
+
+/// A Transform's local position or scale: a Vector3 whose whole writes (=, +=, -=) tell a
+/// watcher of the Transform. Writes of one coordinate (localPosition.x = v) are not seen: write
+/// the vector. A copy is a plain vector again.
+class TransformVector : public Vector3 {
+public:
+    TransformVector(const TransformVector& o) : Vector3(o) {}
+    TransformVector& operator=(const TransformVector& o) { return *this = static_cast<const Vector3&>(o); }
+    TransformVector& operator=(const Vector3& v) {
+        Vector3::operator=(v);
+        Wrote();
+        return *this;
+    }
+    TransformVector& operator+=(Vector3 d) { return *this = *this + d; }
+    TransformVector& operator-=(Vector3 d) { return *this = *this - d; }
+    /// Writes one coordinate (`Set(&Vector3::x, v)`) so that a watcher hears of it.
+    void Set(float Vector3::*axis, float value) {
+        this->*axis = value;
+        Wrote();
+    }
+
+private:
+    friend class Transform;
+    explicit TransformVector(Vector3 v) : Vector3(v) {}
+    void Wrote() {
+        if (watched_) scene_detail::NoteWrite(scene_detail::OwnerAt(this, at_));
+    }
+    std::uint8_t at_ = 0;
+    bool watched_ = false;  // the Transform has watches: kept here, where a write looks
+};
+
+/// A Transform's local rotation in degrees: a float whose writes tell a watcher of the Transform.
+class TransformAngle {
+public:
+    TransformAngle(const TransformAngle& o) : value_(o.value_) {}
+    TransformAngle& operator=(const TransformAngle& o) { return *this = o.value_; }
+    TransformAngle& operator=(float v) {
+        value_ = v;
+        if (watched_) scene_detail::NoteWrite(scene_detail::OwnerAt(this, at_));
+        return *this;
+    }
+    TransformAngle& operator+=(float d) { return *this = value_ + d; }
+    TransformAngle& operator-=(float d) { return *this = value_ - d; }
+    operator float() const { return value_; }
+
+private:
+    friend class Transform;
+    TransformAngle() = default;
+    float value_ = 0;
+    std::uint8_t at_ = 0;
+    bool watched_ = false;
+};
+
 /// Position, rotation about the view axis and scale of an object, relative to its parent.
 /// Parents own their children. World values are derived on demand.
 class Transform {
 public:
-    Vector3 localPosition;
-    float localRotation = 0;  ///< degrees about the view axis, counter-clockwise
-    Vector3 localScale = Vector3::one();
+    TransformVector localPosition{Vector3::zero()};
+    TransformAngle localRotation;  ///< degrees about the view axis, counter-clockwise
+    TransformVector localScale{Vector3::one()};
+
+    Transform();
+    ~Transform();
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    /// Calls `watch.wrote` at the next write to this Transform's local values (not when it is
+    /// destroyed: then the watch is only turned off). The watch must be off.
+    void Watch(TransformWatch& watch);
+    /// Turns a watch off (nothing when it is off already).
+    static void Unwatch(TransformWatch& watch);
 
     /// The object this transform belongs to.
     GameObject* gameObject() const { return owner_; }
@@ -234,11 +314,24 @@ private:
     friend class GameObject;
     friend class Engine;
     Matrix LocalMatrix() const;
+    friend void scene_detail::NoteWrite(Transform* t);
+    static void Wrote(Transform& t);
+    void MarkWatched(bool on) { localPosition.watched_ = localRotation.watched_ = localScale.watched_ = on; }
+    TransformWatch* watch_ = nullptr;  // watches waiting for a write, linked through `next`
     GameObject* owner_ = nullptr;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     mutable int walking_ = 0;
 };
+
+namespace scene_detail {
+inline Transform* OwnerAt(const void* value, std::uint8_t at) {
+    return reinterpret_cast<Transform*>(const_cast<char*>(static_cast<const char*>(value)) - (at - 1));
+}
+inline void NoteWrite(Transform* t) {
+    if (t->watch_) Transform::Wrote(*t);
+}
+}  // namespace scene_detail
 
 /// A game object's tag. Reads as its text; assigning it keeps the engine's index of tags
 /// (Engine::FindGameObjectsWithTag) up to date.

@@ -148,8 +148,7 @@ UiPlacement UiLayoutAccess::PlaceChild(const UiPlacement& parent, GameObject& ob
     p.world = uidetail::Compose(parent.world, uidetail::LocalMatrix(t, local));
     if (commit) {
         rt->anchoredPosition = anchored;
-        t.localPosition.x = local.x;
-        t.localPosition.y = local.y;
+        t.localPosition = {local.x, local.y, t.localPosition.z};
         rt->lastWritten_ = local;
         rt->synced_ = true;
     }

@@ -107,7 +107,8 @@ void Notch::OnEnable() {
     if (rt) {
         rt->anchoredPosition.y = posIfNotchDetected;
     } else {
-        transform()->localPosition.y = posIfNotchDetected;
+        const fern::Vector3 p = transform()->localPosition;
+        transform()->localPosition = {p.x, posIfNotchDetected, p.z};
     }
 }
 
