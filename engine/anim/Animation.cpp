@@ -936,6 +936,7 @@ bool Animator::Rebind() {
     if (controller_ != bound_) bindings_.clear();  // a pooled object keeps its bindings across uses
     bound_ = controller_;
     resetPending_ = false;
+    sleeps_ = engine().lean();
     Changed();
     values_.clear();
     state_ = -1;
@@ -1340,7 +1341,7 @@ void Animator::EngineAnimate(float dt, float unscaledDt) {
         fromStart_ = false;
         time_ += settledRate_ > 0 ? step * settledRate_ : 0;
         if (settledClip_ < 0 || (holdsTransforms_ && poseKnown_ && HeldPoseUnchanged())) {
-            if (engine().lean()) Sleep();
+            if (sleeps_) Sleep();
             return;
         }
         stepping_ = true;

@@ -486,6 +486,7 @@ private:
     // looping and has no event left to fire.
     bool settled_ = false;
     bool fromStart_ = false;  // events at the current time still due
+    bool sleeps_ = false;     // on a lean engine, where a settled animator sleeps
     // A settled clip that moves only Transforms, and those Transforms as they were held: while
     // they are unchanged there is nothing to put back.
     bool holdsTransforms_ = false;

@@ -148,7 +148,8 @@ UiPlacement UiLayoutAccess::PlaceChild(const UiPlacement& parent, GameObject& ob
     p.world = uidetail::Compose(parent.world, uidetail::LocalMatrix(t, local));
     if (commit) {
         rt->anchoredPosition = anchored;
-        t.localPosition = {local.x, local.y, t.localPosition.z};
+        t.localPosition.Set(&Vector3::x, local.x);
+        t.localPosition.Set(&Vector3::y, local.y);
         rt->lastWritten_ = local;
         rt->synced_ = true;
     }

@@ -103,9 +103,7 @@ fern::Routine AnimatorHelper::BombFailedCor(fern::Ref<fern::GameObject> obj, fer
         if (fern::GameObject* glow = Glow(obj)) {
             fern::Transform* t = glow->transform();
             t->localScale = t->localScale + fern::Vector3(25 * dt, 25 * dt, 25 * dt);
-            fern::Vector3 p = t->localPosition;
-            p.z += 150 * dt;
-            t->localPosition = p;
+            t->localPosition.Set(&fern::Vector3::z, t->localPosition.z + 150 * dt);
         }
     }
 

@@ -107,8 +107,7 @@ void Notch::OnEnable() {
     if (rt) {
         rt->anchoredPosition.y = posIfNotchDetected;
     } else {
-        const fern::Vector3 p = transform()->localPosition;
-        transform()->localPosition = {p.x, posIfNotchDetected, p.z};
+        transform()->localPosition.Set(&fern::Vector3::y, posIfNotchDetected);
     }
 }
 

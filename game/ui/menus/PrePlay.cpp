@@ -21,7 +21,7 @@ void PrePlay::InitTargets() {
         for (const auto& [name, x] : placed)
             if (fern::Transform* t = panel->transform()->Find(name)) {
                 t->gameObject()->SetActive(true);
-                t->localPosition = {x, t->localPosition.y, t->localPosition.z};
+                t->localPosition.Set(&fern::Vector3::x, x);
             }
     }
     const LevelManager* lm = LevelManager::THIS;
