@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -10,138 +12,9 @@
 #include "engine/engine/Engine.h"
 #include "engine/io/Files.h"
 #include "engine/io/JsonReader.h"
+#include "engine/resources/AssetHeads.h"
 
 namespace fern {
-
-namespace {
-
-// The start of an SVG file that holds its root element's opening tag; the whole file when the
-// first piece read does not.
-constexpr std::size_t kSvgHeadBytes = 4096;
-
-bool HasSvgHead(std::string_view text) {
-    const auto svg = text.find("<svg");
-    return svg != std::string_view::npos && text.find('>', svg) != std::string_view::npos;
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Reads a run of characters from `set` at `at`; false when there is none.
-bool Run(std::string_view text, std::size_t& at, std::string_view set, std::string_view* out = nullptr) {
-    const std::size_t from = at;
-    while (at < text.size() && set.find(text[at]) != std::string_view::npos)
-        ++at;
-    if (out) *out = text.substr(from, at - from);
-    return at > from;
-}
-
-void Spaces(std::string_view text, std::size_t& at) {
-    while (at < text.size() && IsSpace(text[at]))
-        ++at;
-}
-
-// The number a run of digits and dots starts with; 0 when it starts with none.
-float Number(std::string_view digits) {
-    const std::string s(digits);
-    char* end = nullptr;
-    const float v = std::strtof(s.c_str(), &end);
-    return end == s.c_str() ? 0 : v;
-}
-
-// `= "` after an attribute's name, spaces allowed around both; moves `at` to the value.
-bool OpenValue(std::string_view head, std::size_t& at) {
-    Spaces(head, at);
-    if (at >= head.size() || head[at] != '=') return false;
-    ++at;
-    Spaces(head, at);
-    if (at >= head.size() || head[at] != '"') return false;
-    ++at;
-    Spaces(head, at);
-    return true;
-}
-
-// `<space>name = " number` at `at`, as in width="540"; the number, or nothing.
-std::optional<float> Attribute(std::string_view head, std::size_t at, std::string_view name) {
-    if (!IsSpace(head[at]) || head.substr(at + 1, name.size()) != name) return std::nullopt;
-    at += 1 + name.size();
-    if (!OpenValue(head, at)) return std::nullopt;
-    std::string_view digits;
-    if (!Run(head, at, "0123456789.", &digits)) return std::nullopt;
-    return Number(digits);
-}
-
-// `viewBox = " x y w h` at `at` (separated by spaces or commas); w and h, or nothing.
-std::optional<Vector2> ViewBox(std::string_view head, std::size_t at) {
-    at += 7;
-    if (!OpenValue(head, at)) return std::nullopt;
-    std::string_view w, h;
-    if (!Run(head, at, "-0123456789.") || !Run(head, at, " ,") || !Run(head, at, "-0123456789.") ||
-        !Run(head, at, " ,") || !Run(head, at, "0123456789.", &w) || !Run(head, at, " ,") ||
-        !Run(head, at, "0123456789.", &h))
-        return std::nullopt;
-    return Vector2{Number(w), Number(h)};
-}
-
-// Width and height of an SVG in px, from its root element's attributes (or viewBox).
-Vector2 SvgSize(std::string_view text) {
-    const auto start = text.find("<svg");
-    if (start == std::string_view::npos) return {100, 100};
-    const auto end = text.find('>', start);
-    const std::string_view head = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    // The first of each that is written out in full counts.
-    auto attr = [&](std::string_view name) -> float {
-        for (std::size_t at = 0; at + 1 < head.size(); ++at)
-            if (auto v = Attribute(head, at, name)) return *v;
-        return 0;
-    };
-    float w = attr("width"), h = attr("height");
-    if (w <= 0 || h <= 0) {
-        for (std::size_t at = head.find("viewBox"); at != std::string_view::npos; at = head.find("viewBox", at + 1))
-            if (auto box = ViewBox(head, at)) {
-                w = box->x;
-                h = box->y;
-                break;
-            }
-    }
-    if (w <= 0 || h <= 0) return {100, 100};
-    return {w, h};
-}
-
-// Seconds of audio in a PCM WAV file from its first bytes; 0 when the header cannot be read,
-// nothing when the header runs past the bytes given.
-std::optional<float> WavLength(std::string_view bytes) {
-    const auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
-               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8) |
-               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16) |
-               (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24);
-    };
-    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE") return 0.0f;
-    std::uint32_t byteRate = 0;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string_view id = bytes.substr(at, 4);
-        const std::uint32_t size = u32(at + 4);
-        at += 8;
-        if (id == "fmt ") {
-            if (size < 16) return 0.0f;
-            if (at + 16 > bytes.size()) return std::nullopt;
-            byteRate = u32(at + 8);
-            at += size;
-        } else if (id == "data") {
-            return byteRate ? static_cast<float>(size) / static_cast<float>(byteRate) : 0.0f;
-        } else {
-            at += size + (size & 1);
-        }
-    }
-    return std::nullopt;
-}
-
-// Bytes of a WAV file read for its header: the fmt and data chunks' headers come first.
-constexpr std::size_t kWavHeadBytes = 512;
-
-}  // namespace
 
 Resources::Resources(Engine& engine) : engine_(engine) {
     roots.emplace_back(FERN_ASSET_DIR);
@@ -212,6 +85,42 @@ std::string Resources::JsonSource(std::string_view path) const {
     return Locate(path, {".json"}).string();
 }
 
+AssetFile Resources::ReadHead(std::string_view path, const char* extension, std::size_t limit, std::string& file,
+                              std::string& bytes, std::optional<AssetHead>& known) {
+    // The index of each folder is read once, when the folder is first searched for a head.
+    for (const auto& root : roots) {
+        if (std::find(headRoots_.begin(), headRoots_.end(), root.native()) != headRoots_.end()) continue;
+        headRoots_.push_back(root.native());
+        std::string text;
+        if (ReadAssetFile((root / kAssetHeadsFile).native(), text) == AssetFile::Read) ReadAssetHeads(text, heads_);
+    }
+    AssetFile result = AssetFile::Absent;
+    known.reset();
+    file.clear();
+    EachCandidate(roots, path, {extension}, [&](const std::string& candidate) {
+        if (auto it = heads_.find(candidate); it != heads_.end()) {
+            // Only a file the index describes as it is now is taken from it.
+            struct stat st {};
+            if (::stat(candidate.c_str(), &st) != 0) {
+                if (errno == ENOENT || errno == ENOTDIR) return false;
+            } else if (!S_ISREG(st.st_mode)) {
+                return false;
+            } else if (ChangeTimeNs(st) == it->second.changedNs &&
+                       static_cast<std::uint64_t>(st.st_size) == it->second.bytes) {
+                known = it->second;
+                result = AssetFile::Read;
+                file = candidate;
+                return true;
+            }
+        }
+        result = ReadAssetFile(candidate, bytes, limit);
+        if (result == AssetFile::Absent) return false;
+        file = candidate;
+        return true;
+    });
+    return result;
+}
+
 Result<std::string> Resources::LoadText(std::string_view path) const {
     if (auto it = texts.find(path); it != texts.end()) return it->second;
     std::string file, text;
@@ -255,9 +164,10 @@ Result<const Json*> Resources::LoadJson(std::string_view path) {
 SpriteRef Resources::LoadSprite(std::string_view path) {
     if (auto it = sprites_.find(path); it != sprites_.end()) return it->second.get();
     std::string file, head;
-    AssetFile read = ReadResource(path, {".svg"}, kSvgHeadBytes, file, head);
+    std::optional<AssetHead> known;
+    AssetFile read = ReadHead(path, ".svg", kSvgHeadBytes, file, head, known);
     // A root element that does not open within the first bytes is looked for in the whole file.
-    if (read == AssetFile::Read && head.size() == kSvgHeadBytes && !HasSvgHead(head))
+    if (!known && read == AssetFile::Read && head.size() == kSvgHeadBytes && !HasSvgHead(head))
         read = ReadAssetFile(file, head);
     if (read == AssetFile::Absent) {
         engine_.log.Warning("no sprite '" + std::string(path) + "'");
@@ -268,7 +178,8 @@ SpriteRef Resources::LoadSprite(std::string_view path) {
     sprite->name = std::string(path);
     sprite->file = std::move(file);
     // An SVG that cannot be read has the size of one with no size written.
-    const Vector2 px = SvgSize(read == AssetFile::Read ? std::string_view(head) : std::string_view());
+    const Vector2 px = known ? Vector2{known->a, known->b}
+                             : SvgSize(read == AssetFile::Read ? std::string_view(head) : std::string_view());
     sprite->size = px / 100.0f;
     if (sprite->name.find("sheet") != std::string::npos && px.y > 0 && px.x > px.y) {
         sprite->sheetColumns = std::max(1, static_cast<int>(std::lround(px.x / px.y)));
@@ -294,7 +205,8 @@ SpriteRef Resources::CreateSprite(std::string_view name, std::shared_ptr<const T
 ClipRef Resources::LoadClip(std::string_view path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second.get();
     std::string file, head;
-    const AssetFile read = ReadResource(path, {".wav"}, kWavHeadBytes, file, head);
+    std::optional<AssetHead> known;
+    const AssetFile read = ReadHead(path, ".wav", kWavHeadBytes, file, head, known);
     if (read == AssetFile::Absent) {
         engine_.log.Warning("no sound '" + std::string(path) + "'");
         clips_.emplace(std::string(path), nullptr);
@@ -303,7 +215,7 @@ ClipRef Resources::LoadClip(std::string_view path) {
     auto clip = std::make_unique<AudioClip>();
     clip->name = std::string(path);
     clip->file = std::move(file);
-    std::optional<float> length = read == AssetFile::Read ? WavLength(head) : 0.0f;
+    std::optional<float> length = known ? known->a : read == AssetFile::Read ? WavLength(head) : 0.0f;
     // Chunks before the sound's own push its header past the first bytes.
     if (!length && ReadAssetFile(clip->file, head) == AssetFile::Read) length = WavLength(head);
     clip->length = length.value_or(0.0f);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "engine/base/Base.h"
 #include "engine/core/Signal.h"
 #include "engine/io/Files.h"
+#include "engine/resources/AssetHeads.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Registry.h"
 
@@ -108,6 +110,10 @@ private:
     // found; `file` names it unless Absent.
     AssetFile ReadResource(std::string_view path, std::initializer_list<const char*> extensions,
                            std::size_t limit, std::string& file, std::string& bytes) const;
+    // ReadResource for a picture's or a sound's head: `known` is set instead of `bytes` being
+    // read when a folder's index describes the file as it is now.
+    AssetFile ReadHead(std::string_view path, const char* extension, std::size_t limit, std::string& file,
+                       std::string& bytes, std::optional<AssetHead>& known);
     // Parses a JSON resource from memory or its file; `source` is set to what messages call it,
     // and errors name it.
     Result<void> ParseJson(std::string_view path, Json& out, std::string& source) const;
@@ -132,6 +138,8 @@ private:
     std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
     std::map<std::string, std::unique_ptr<PrefabAsset>, std::less<>> prefabs_;
     std::map<std::string, std::unique_ptr<JsonAsset>, std::less<>> json_;
+    std::unordered_map<std::string, AssetHead> heads_;  // the folders' indexes, by file
+    std::vector<std::string> headRoots_;                  // the folders whose index was read
     int depth_ = 0;  // nested prefab depth, to stop cycles
     std::vector<std::unique_ptr<Sprite>> madeSprites_;
 };

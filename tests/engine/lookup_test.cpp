@@ -1,5 +1,6 @@
 // Looking things up: objects by tag in creation order whatever changed their tags, the main
-// camera as cameras come, go and change depth, and sprite sizes read from the SVG's root element.
+// camera as cameras come, go and change depth, sprite sizes read from the SVG's root element and
+// sound lengths from the WAV's header, or from the build's index of them while it holds.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine/Engine.h"
+#include "engine/io/Files.h"
+#include "engine/resources/AssetHeads.h"
 
 using namespace fern;
 
@@ -164,4 +168,83 @@ TEST_F(Lookup, ASoundsLengthComesFromItsHeaderWhereverItsChunksLie) {
     EXPECT_EQ(engine.resources.LoadClip("sounds/text")->length, 0);
     EXPECT_EQ(engine.resources.LoadClip("sounds/none"), nullptr);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(Lookup, AHeadFromTheIndexIsTakenOnlyWhileItsFileIsAsTheIndexSays) {
+    const char* base = std::getenv("FERN_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
+                                      ("asset-heads-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sprites");
+    std::filesystem::create_directories(dir / "sounds");
+    engine.resources.roots = {dir};
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    };
+    write("sprites/kept.svg", R"(<svg width="10" height="10">)");
+    write("sprites/edited.svg", R"(<svg width="10" height="10">)");
+    write("sounds/kept.wav", "not read");
+    // What the index says, for a file as it is now or as it was.
+    const auto line = [&](const std::string& name, float a, float b, bool asItIs) {
+        AssetHead head;
+        if (auto real = HeadOfFile((dir / name).string())) head = *real;
+        head.changedNs += asItIs ? 0 : 1;
+        return std::to_string(head.changedNs) + " " + std::to_string(head.bytes) + " " + std::to_string(a) + " " +
+               std::to_string(b) + " " + (dir / name).string() + "\n";
+    };
+    write(kAssetHeadsFile, line("sprites/kept.svg", 20, 30, true) + line("sprites/edited.svg", 20, 30, false) +
+                               line("sprites/gone.svg", 20, 30, true) + "a line it cannot read\n" +
+                               line("sounds/kept.wav", 2.5f, 0, true));
+    SpriteRef kept = engine.resources.LoadSprite("sprites/kept");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FLOAT_EQ(kept->size.x, 0.2f) << "as the index says";
+    EXPECT_FLOAT_EQ(kept->size.y, 0.3f);
+    SpriteRef edited = engine.resources.LoadSprite("sprites/edited");
+    ASSERT_NE(edited, nullptr);
+    EXPECT_FLOAT_EQ(edited->size.x, 0.1f) << "changed since: read from the file";
+    EXPECT_EQ(engine.resources.LoadSprite("sprites/gone"), nullptr) << "indexed but not there";
+    ClipRef clip = engine.resources.LoadClip("sounds/kept");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FLOAT_EQ(clip->length, 2.5f);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AssetHeads, TheIndexGivesBackWhatReadingEachFileGives) {
+    const char* base = std::getenv("FERN_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
+                                      ("asset-index-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sprites" / "deep");
+    std::ofstream(dir / "sprites" / "a.svg") << R"(<svg width="20.5" height="0.123456789">)";
+    std::ofstream(dir / "sprites" / "deep" / "b.svg") << R"(<svg viewBox="0 0 64 32">)";
+    std::ofstream(dir / "sprites" / "notes.txt") << "not indexed";
+    std::unordered_map<std::string, AssetHead> index;
+    ReadAssetHeads(WriteAssetHeads({dir.string()}), index);
+    ASSERT_EQ(index.size(), 2u);
+    for (const char* name : {"sprites/a.svg", "sprites/deep/b.svg"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.string() + "/" + name;
+        ASSERT_TRUE(index.contains(file));
+        const auto read = HeadOfFile(file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(index[file].changedNs, read->changedNs);
+        EXPECT_EQ(index[file].bytes, read->bytes);
+        EXPECT_EQ(index[file].a, read->a);
+        EXPECT_EQ(index[file].b, read->b);
+    }
+    EXPECT_EQ(index[dir.string() + "/sprites/a.svg"].b, 0.123456789f) << "a float comes back exactly";
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AssetHeads, TheBuildsIndexAgreesWithTheShippedFiles) {
+    std::string text;
+    ASSERT_EQ(ReadAssetFile(std::string(FERN_GEN_ASSET_DIR) + "/" + kAssetHeadsFile, text), AssetFile::Read);
+    std::unordered_map<std::string, AssetHead> index;
+    ReadAssetHeads(text, index);
+    EXPECT_GT(index.size(), 100u);
+    for (const auto& [file, head] : index) {
+        SCOPED_TRACE(file);
+        const auto read = HeadOfFile(file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(head.a, read->a);
+        EXPECT_EQ(head.b, read->b);
+    }
 }
