@@ -107,12 +107,25 @@ void Engine::AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::
     Touch(go);
     Component* raw = c.get();
     raw->owner_ = &go;
-    if (!raw->classInfo_) raw->classInfo_ = types.Find(type);
+    const std::type_info& dynamicType = typeid(*raw);
+    KnownClass& known = knownClasses_[&dynamicType];
+    if (!known.entry) known.entry = &byClass_[std::type_index(dynamicType)];
+    if (!raw->classInfo_) {
+        if (type != std::type_index(dynamicType)) {
+            raw->classInfo_ = types.Find(type);
+        } else {
+            if (known.types != types.version()) {
+                known.info = types.Find(type);
+                known.types = types.version();
+            }
+            raw->classInfo_ = known.info;
+        }
+    }
     raw->order_ = nextOrder_++;
     Register(*raw);
     go.components_.push_back(std::move(c));
     AddToList(FrameHook::All, *raw);
-    ClassEntry& cls = byClass_[std::type_index(typeid(*raw))];
+    ClassEntry& cls = *known.entry;
     raw->class_ = &cls;
     cls.items.push_back(raw);
     raw->lacks_ |= cls.lacks;

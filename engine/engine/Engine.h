@@ -360,6 +360,15 @@ private:
     std::vector<Queued> startQueue_;
     // The components of each class (see ClassEntry), kept for the lookups by type.
     std::unordered_map<std::type_index, ClassEntry> byClass_;
+    // Each class's record and registry entry by the address of its type_info, so that attaching
+    // a component hashes no type name (which was a tenth of building a scene); the entry is
+    // looked up again when the registry changes.
+    struct KnownClass {
+        ClassEntry* entry = nullptr;
+        const ClassInfo* info = nullptr;
+        std::uint64_t types = ~std::uint64_t{0};  // the registry's version `info` was found in
+    };
+    std::unordered_map<const std::type_info*, KnownClass> knownClasses_;
     template <typename T>
     static bool ClassIsA(const ClassEntry& list) {
         const std::type_index want(typeid(T));

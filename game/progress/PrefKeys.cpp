@@ -1,6 +1,8 @@
 #include "game/progress/PrefKeys.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,9 +10,17 @@ namespace fizz {
 
 std::string PrefKeys::LevelStarsKey(int level) {
     // Zero-padded to three digits; a sign goes before the padding, as the key form has always done.
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%03lld", std::llabs(static_cast<long long>(level)));
-    return std::string("Level.") + (level < 0 ? "-" : "") + digits + ".StarsCount";
+    // Put together by hand: the map reads every level's key each time it refreshes.
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::llabs(static_cast<long long>(level))).ptr;
+    const std::size_t length = static_cast<std::size_t>(end - digits);
+    std::string key = "Level.";
+    key.reserve(key.size() + 1 + std::max<std::size_t>(3, length) + 11);
+    if (level < 0) key += '-';
+    if (length < 3) key.append(3 - length, '0');
+    key.append(digits, length);
+    key += ".StarsCount";
+    return key;
 }
 
 std::string PrefKeys::ScoreKey(int level) {
