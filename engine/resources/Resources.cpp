@@ -38,8 +38,12 @@ bool EachCandidate(const std::vector<std::filesystem::path>& roots, std::string_
         const std::string& base = root.native();
         for (const char* ext : extensions)
             for (int i = 0; i < (same ? 1 : 2); ++i) {
-                candidate.assign(base);
-                if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+                // As a path joined to a folder: an absolute one stands alone.
+                candidate.clear();
+                if (path.empty() || path.front() != '/') {
+                    candidate.assign(base);
+                    if (!candidate.empty() && candidate.back() != '/') candidate += '/';
+                }
                 candidate += i == 0 ? path : std::string_view(lowered);
                 candidate += ext;
                 if (attempt(candidate)) return true;

@@ -248,3 +248,18 @@ TEST(AssetHeads, TheBuildsIndexAgreesWithTheShippedFiles) {
         EXPECT_EQ(head.b, read->b);
     }
 }
+
+TEST_F(Lookup, AResourceNamedByAnAbsolutePathIsThatFileWhateverTheFolders) {
+    const char* base = std::getenv("FERN_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
+                                      ("absolute-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "note.txt") << "written";
+    engine.resources.roots = {dir / "elsewhere", dir};
+    auto text = engine.resources.LoadText((dir / "note").string());
+    ASSERT_TRUE(text.ok()) << text.error().message;
+    EXPECT_EQ(*text, "written");
+    EXPECT_EQ(engine.resources.Locate((dir / "note").string(), {".txt"}), dir / "note.txt");
+    EXPECT_TRUE(engine.resources.LoadText("note").ok()) << "and by its path under a folder";
+    std::filesystem::remove_all(dir);
+}
