@@ -36,25 +36,32 @@ inline bool Is(char c, unsigned char cls) {
     return (kClasses[static_cast<unsigned char>(c)] & cls) != 0;
 }
 
-class Reader {
-public:
-    explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+// A number as the lexer types it.
+struct Number {
+    Json::value_t type = Json::value_t::number_unsigned;
+    Json::number_integer_t i = 0;
+    Json::number_unsigned_t u = 0;
+    double d = 0;
+};
 
-    bool Document(Json& out) {
+// The grammar shared by the readers: white space, comments, numbers and strings.
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+protected:
+    const char* p_;
+    const char* end_;
+    int depth_ = 0;
+
+    bool ByteOrderMark() {
         if (p_ < end_ && static_cast<unsigned char>(*p_) == 0xEF) {
             if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF)
                 return false;
             p_ += 3;
         }
-        return Value(out) && Space() && p_ == end_;
+        return true;
     }
-
-private:
-    const char* p_;
-    const char* end_;
-    int depth_ = 0;
-    // One per depth, made at the start so that a deeper array never moves a shallower one's.
-    std::vector<Json::array_t> scratch_ = std::vector<Json::array_t>(kMaxDepth);
 
     // Skips white space and comments; false on a comment that is not one.
     bool Space() {
@@ -80,85 +87,6 @@ private:
         }
     }
 
-    bool Value(Json& out) {
-        if (!Space() || p_ == end_) return false;
-        switch (*p_) {
-            case '{': return Object(out);
-            case '[': return Array(out);
-            case '"': {
-                std::string s;
-                if (!String(s)) return false;
-                out = std::move(s);
-                return true;
-            }
-            case 't': return Word("true", Json(true), out);
-            case 'f': return Word("false", Json(false), out);
-            case 'n': return Word("null", Json(nullptr), out);
-            default: return Number(out);
-        }
-    }
-
-    bool Word(std::string_view word, Json value, Json& out) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
-            return false;
-        p_ += word.size();
-        out = std::move(value);
-        return true;
-    }
-
-    bool Object(Json& out) {
-        if (++depth_ > kMaxDepth) return false;
-        ++p_;
-        out = Json(Json::value_t::object);
-        auto& members = out.get_ref<Json::object_t&>();
-        if (!Space()) return false;
-        if (p_ < end_ && *p_ == '}') {
-            ++p_;
-            --depth_;
-            return true;
-        }
-        for (;;) {
-            if (!Space() || p_ == end_ || *p_ != '"') return false;
-            std::string key;
-            if (!String(key) || !Space() || p_ == end_ || *p_ != ':') return false;
-            ++p_;
-            // A repeated key keeps its last value, as nlohmann's parser does.
-            if (!Value(members[std::move(key)]) || !Space() || p_ == end_) return false;
-            if (*p_ == '}') break;
-            if (*p_ != ',') return false;
-            ++p_;
-        }
-        ++p_;
-        --depth_;
-        return true;
-    }
-
-    bool Array(Json& out) {
-        if (++depth_ > kMaxDepth) return false;
-        ++p_;
-        out = Json(Json::value_t::array);
-        auto& items = out.get_ref<Json::array_t&>();
-        if (!Space()) return false;
-        if (p_ < end_ && *p_ == ']') {
-            ++p_;
-            --depth_;
-            return true;
-        }
-        // Items gather in a buffer kept per depth, so the array is allocated once at its size.
-        Json::array_t& gathered = scratch_[static_cast<std::size_t>(depth_ - 1)];
-        gathered.clear();
-        for (;;) {
-            if (!Value(gathered.emplace_back()) || !Space() || p_ == end_) return false;
-            if (*p_ == ']') break;
-            if (*p_ != ',') return false;
-            ++p_;
-        }
-        items.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
-        ++p_;
-        --depth_;
-        return true;
-    }
-
     static bool Digit(char c) { return c >= '0' && c <= '9'; }
 
     bool Digits() {
@@ -170,7 +98,7 @@ private:
 
     // Integers without a fraction or exponent keep an integer type (unsigned unless negative)
     // while they fit, like nlohmann's lexer; the rest are doubles, and one out of range is refused.
-    bool Number(Json& out) {
+    bool ScanNumber(Number& out) {
         const char* start = p_;
         const bool negative = *p_ == '-';
         if (negative) ++p_;
@@ -197,15 +125,19 @@ private:
             std::uint64_t v = 0;
             for (const char* d = first; d < digitsEnd; ++d)
                 v = v * 10 + static_cast<std::uint64_t>(*d - '0');
-            if (negative)
-                out = -static_cast<Json::number_integer_t>(v);
-            else
-                out = static_cast<Json::number_unsigned_t>(v);
+            if (negative) {
+                out.type = Json::value_t::number_integer;
+                out.i = -static_cast<Json::number_integer_t>(v);
+            } else {
+                out.type = Json::value_t::number_unsigned;
+                out.u = static_cast<Json::number_unsigned_t>(v);
+            }
             return true;
         }
+        out.type = Json::value_t::number_float;
         if (!integer)
             if (auto v = ExactDouble(first, p_)) {
-                out = negative ? -*v : *v;
+                out.d = negative ? -*v : *v;
                 return true;
             }
         const std::string token(start, p_);
@@ -215,20 +147,22 @@ private:
             if (negative) {
                 const long long v = std::strtoll(token.c_str(), &tail, 10);
                 if (errno == 0) {
-                    out = static_cast<Json::number_integer_t>(v);
+                    out.type = Json::value_t::number_integer;
+                    out.i = static_cast<Json::number_integer_t>(v);
                     return true;
                 }
             } else {
                 const unsigned long long v = std::strtoull(token.c_str(), &tail, 10);
                 if (errno == 0) {
-                    out = static_cast<Json::number_unsigned_t>(v);
+                    out.type = Json::value_t::number_unsigned;
+                    out.u = static_cast<Json::number_unsigned_t>(v);
                     return true;
                 }
             }
         }
         const double v = std::strtod(token.c_str(), &tail);
         if (!std::isfinite(v)) return false;
-        out = v;
+        out.d = v;
         return true;
     }
 
@@ -366,6 +300,11 @@ private:
             ++p_;
             return true;
         }
+        return StringRest(out);
+    }
+
+    // The rest of a string after its plain start: escapes, UTF-8 and the closing quote.
+    bool StringRest(std::string& out) {
         while (p_ < end_) {
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
@@ -387,7 +326,278 @@ private:
     }
 };
 
+// Reads into nlohmann's tree.
+class Reader : public Cursor {
+public:
+    using Cursor::Cursor;
+
+    bool Document(Json& out) { return ByteOrderMark() && Value(out) && Space() && p_ == end_; }
+
+private:
+    // One per depth, made at the start so that a deeper array never moves a shallower one's.
+    std::vector<Json::array_t> scratch_ = std::vector<Json::array_t>(kMaxDepth);
+
+    bool Value(Json& out) {
+        if (!Space() || p_ == end_) return false;
+        switch (*p_) {
+            case '{': return Object(out);
+            case '[': return Array(out);
+            case '"': {
+                std::string s;
+                if (!String(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't': return Word("true", Json(true), out);
+            case 'f': return Word("false", Json(false), out);
+            case 'n': return Word("null", Json(nullptr), out);
+            default: {
+                Number n;
+                if (!ScanNumber(n)) return false;
+                if (n.type == Json::value_t::number_integer)
+                    out = n.i;
+                else if (n.type == Json::value_t::number_unsigned)
+                    out = n.u;
+                else
+                    out = n.d;
+                return true;
+            }
+        }
+    }
+
+    bool Word(std::string_view word, Json value, Json& out) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        out = std::move(value);
+        return true;
+    }
+
+    bool Object(Json& out) {
+        if (++depth_ > kMaxDepth) return false;
+        ++p_;
+        out = Json(Json::value_t::object);
+        auto& members = out.get_ref<Json::object_t&>();
+        if (!Space()) return false;
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            --depth_;
+            return true;
+        }
+        for (;;) {
+            if (!Space() || p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!String(key) || !Space() || p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            // A repeated key keeps its last value, as nlohmann's parser does.
+            if (!Value(members[std::move(key)]) || !Space() || p_ == end_) return false;
+            if (*p_ == '}') break;
+            if (*p_ != ',') return false;
+            ++p_;
+        }
+        ++p_;
+        --depth_;
+        return true;
+    }
+
+    bool Array(Json& out) {
+        if (++depth_ > kMaxDepth) return false;
+        ++p_;
+        out = Json(Json::value_t::array);
+        auto& items = out.get_ref<Json::array_t&>();
+        if (!Space()) return false;
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            --depth_;
+            return true;
+        }
+        // Items gather in a buffer kept per depth, so the array is allocated once at its size.
+        Json::array_t& gathered = scratch_[static_cast<std::size_t>(depth_ - 1)];
+        gathered.clear();
+        for (;;) {
+            if (!Value(gathered.emplace_back()) || !Space() || p_ == end_) return false;
+            if (*p_ == ']') break;
+            if (*p_ != ',') return false;
+            ++p_;
+        }
+        items.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+        ++p_;
+        --depth_;
+        return true;
+    }
+
+};
+
 }  // namespace
+
+// Reads into a JsonDoc's table.
+class DocReader : public Cursor {
+public:
+    explicit DocReader(JsonDoc& doc) : Cursor(doc.text_), doc_(doc) {}
+
+    bool Document() { return ByteOrderMark() && Value() && Space() && p_ == end_; }
+
+private:
+    JsonDoc& doc_;
+
+    std::uint32_t Offset(const char* at) const { return static_cast<std::uint32_t>(at - doc_.text_.data()); }
+
+    // A string as an offset and length, in the text when nothing in it is escaped.
+    bool String(std::uint32_t& at, std::uint32_t& length) {
+        ++p_;
+        const char* start = p_;
+        while (p_ < end_ && Is(*p_, kPlain))
+            ++p_;
+        if (p_ < end_ && *p_ == '"') {
+            at = Offset(start);
+            length = static_cast<std::uint32_t>(p_ - start);
+            ++p_;
+            return true;
+        }
+        std::string decoded(start, p_);
+        if (!StringRest(decoded)) return false;
+        at = static_cast<std::uint32_t>(doc_.decoded_.size()) | JsonDoc::kDecoded;
+        length = static_cast<std::uint32_t>(decoded.size());
+        doc_.decoded_ += decoded;
+        return true;
+    }
+
+    bool Word(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool Value() {
+        if (!Space() || p_ == end_) return false;
+        const auto index = static_cast<JsonDoc::Index>(doc_.values_.size());
+        JsonDoc::Value& v = doc_.values_.emplace_back();
+        v.end = index + 1;
+        switch (*p_) {
+            case '{': return Object(index);
+            case '[': return Array(index);
+            case '"': {
+                v.type = JsonDoc::Type::string;
+                return String(v.at, v.count);
+            }
+            case 't': v.type = JsonDoc::Type::boolean; v.boolean = true; return Word("true");
+            case 'f': v.type = JsonDoc::Type::boolean; v.boolean = false; return Word("false");
+            case 'n': return Word("null");
+            default: {
+                Number n;
+                if (!ScanNumber(n)) return false;
+                v.type = n.type;
+                if (n.type == JsonDoc::Type::number_integer)
+                    v.integer = n.i;
+                else if (n.type == JsonDoc::Type::number_unsigned)
+                    v.unsigned_ = n.u;
+                else
+                    v.real = n.d;
+                return true;
+            }
+        }
+    }
+
+    // Closes container `index`; the table may have moved since it was opened.
+    bool Close(JsonDoc::Index index, std::uint32_t count) {
+        JsonDoc::Value& v = doc_.values_[index];
+        v.count = count;
+        v.end = static_cast<JsonDoc::Index>(doc_.values_.size());
+        ++p_;
+        --depth_;
+        return true;
+    }
+
+    bool Object(JsonDoc::Index index) {
+        doc_.values_[index].type = JsonDoc::Type::object;
+        if (++depth_ > kMaxDepth) return false;
+        ++p_;
+        if (!Space()) return false;
+        if (p_ < end_ && *p_ == '}') return Close(index, 0);
+        std::uint32_t count = 0;
+        for (;;) {
+            if (!Space() || p_ == end_ || *p_ != '"') return false;
+            std::uint32_t at = 0, length = 0;
+            if (!String(at, length) || !Space() || p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            const auto member = static_cast<JsonDoc::Index>(doc_.values_.size());
+            if (!Value() || !Space() || p_ == end_) return false;
+            doc_.values_[member].keyAt = at;
+            doc_.values_[member].keyLength = length;
+            ++count;
+            if (*p_ == '}') break;
+            if (*p_ != ',') return false;
+            ++p_;
+        }
+        return Close(index, count);
+    }
+
+    bool Array(JsonDoc::Index index) {
+        doc_.values_[index].type = JsonDoc::Type::array;
+        if (++depth_ > kMaxDepth) return false;
+        ++p_;
+        if (!Space()) return false;
+        if (p_ < end_ && *p_ == ']') return Close(index, 0);
+        std::uint32_t count = 0;
+        for (;;) {
+            if (!Value() || !Space() || p_ == end_) return false;
+            ++count;
+            if (*p_ == ']') break;
+            if (*p_ != ',') return false;
+            ++p_;
+        }
+        return Close(index, count);
+    }
+};
+
+bool JsonDoc::Read(std::string text) {
+    values_.clear();
+    decoded_.clear();
+    text_ = std::move(text);
+    // Offsets are 31 bits.
+    if (text_.size() >= kDecoded) return false;
+    // The game's files hold about one value per twenty bytes.
+    values_.reserve(text_.size() / 16 + 1);
+    if (DocReader(*this).Document()) return true;
+    values_.clear();
+    return false;
+}
+
+JsonDoc::Index JsonDoc::find(Index i, std::string_view name) const {
+    Index found = 0;
+    const Index end = values_[i].end;
+    for (Index m = first(i); m < end; m = next(m))
+        if (key(m) == name) found = m;
+    return found;
+}
+
+nlohmann::json JsonDoc::ToJson(Index i) const {
+    const Value& v = values_[i];
+    switch (v.type) {
+        case Type::object: {
+            Json out(Type::object);
+            auto& members = out.get_ref<Json::object_t&>();
+            for (Index m = first(i); m < v.end; m = next(m))
+                members[std::string(key(m))] = ToJson(m);
+            return out;
+        }
+        case Type::array: {
+            Json out(Type::array);
+            auto& items = out.get_ref<Json::array_t&>();
+            items.reserve(v.count);
+            for (Index m = first(i); m < v.end; m = next(m))
+                items.push_back(ToJson(m));
+            return out;
+        }
+        case Type::string: return Json(std::string(string(i)));
+        case Type::boolean: return Json(v.boolean);
+        case Type::number_integer: return Json(static_cast<Json::number_integer_t>(v.integer));
+        case Type::number_unsigned: return Json(static_cast<Json::number_unsigned_t>(v.unsigned_));
+        case Type::number_float: return Json(v.real);
+        default: return Json(nullptr);
+    }
+}
 
 bool ReadJson(std::string_view text, nlohmann::json& out) {
     if (Reader(text).Document(out)) return true;

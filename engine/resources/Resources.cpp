@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -51,6 +52,139 @@ bool EachCandidate(const std::vector<std::filesystem::path>& roots, std::string_
     }
     return false;
 }
+
+// A value of a parsed tree, or of a file's table: the builder reads either the same way.
+struct TreeNode {
+    const Json* j;
+};
+struct DocNode {
+    const JsonDoc* doc;
+    JsonDoc::Index i;
+};
+
+Json::value_t TypeOf(TreeNode n) { return n.j->type(); }
+Json::value_t TypeOf(DocNode n) { return n.doc->type(n.i); }
+template <typename Node>
+bool Is(Node n, Json::value_t type) {
+    return TypeOf(n) == type;
+}
+template <typename Node>
+bool IsObject(Node n) {
+    return Is(n, Json::value_t::object);
+}
+
+const Json& AsJson(TreeNode n) { return *n.j; }
+Json AsJson(DocNode n) { return n.doc->ToJson(n.i); }
+
+std::string AsString(TreeNode n) { return n.j->get<std::string>(); }
+std::string AsString(DocNode n) {
+    if (n.doc->is_string(n.i)) return std::string(n.doc->string(n.i));
+    return AsJson(n).get<std::string>();  // refused as the tree's would be
+}
+
+std::optional<TreeNode> Member(TreeNode n, std::string_view key) {
+    if (!n.j->is_object()) return std::nullopt;
+    const auto& members = n.j->get_ref<const Json::object_t&>();
+    auto it = members.find(key);
+    if (it == members.end()) return std::nullopt;
+    return TreeNode{&it->second};
+}
+std::optional<DocNode> Member(DocNode n, std::string_view key) {
+    if (!n.doc->is_object(n.i)) return std::nullopt;
+    const JsonDoc::Index m = n.doc->find(n.i, key);
+    if (m == 0) return std::nullopt;
+    return DocNode{n.doc, m};
+}
+
+// Members in the order they come.
+template <typename Fn>
+void EachMember(TreeNode n, Fn&& fn) {
+    for (const auto& [key, value] : n.j->get_ref<const Json::object_t&>())
+        fn(std::string_view(key), TreeNode{&value});
+}
+template <typename Fn>
+void EachMember(DocNode n, Fn&& fn) {
+    for (JsonDoc::Index m = JsonDoc::first(n.i); m < n.doc->next(n.i); m = n.doc->next(m))
+        fn(n.doc->key(m), DocNode{n.doc, m});
+}
+
+// Members in the tree's order, by key with the last of repeated keys, until `fn` says stop.
+template <typename Fn>
+void EachSortedMember(TreeNode n, Fn&& fn) {
+    for (const auto& [key, value] : n.j->get_ref<const Json::object_t&>())
+        if (!fn(std::string_view(key), TreeNode{&value})) return;
+}
+template <typename Fn>
+void EachSortedMember(DocNode n, Fn&& fn) {
+    using Entry = std::pair<std::string_view, JsonDoc::Index>;
+    constexpr std::size_t kOnStack = 32;
+    std::array<Entry, kOnStack> stack;
+    std::vector<Entry> heap;
+    const std::size_t count = n.doc->size(n.i);
+    Entry* entries = stack.data();
+    if (count > kOnStack) {
+        heap.resize(count);
+        entries = heap.data();
+    }
+    std::size_t k = 0;
+    for (JsonDoc::Index m = JsonDoc::first(n.i); m < n.doc->next(n.i); m = n.doc->next(m))
+        entries[k++] = {n.doc->key(m), m};
+    // Few members each: an insertion sort, stable so that repeated keys keep their order.
+    for (std::size_t i = 1; i < count; ++i)
+        for (std::size_t j = i; j > 0 && entries[j].first < entries[j - 1].first; --j)
+            std::swap(entries[j], entries[j - 1]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count && entries[i + 1].first == entries[i].first) continue;
+        if (!fn(entries[i].first, DocNode{n.doc, entries[i].second})) return;
+    }
+}
+
+// What a range-for over the value visits (an array's items), until `fn` says stop.
+template <typename Fn>
+void EachItem(TreeNode n, Fn&& fn) {
+    for (const Json& item : *n.j)
+        if (!fn(TreeNode{&item})) return;
+}
+template <typename Fn>
+void EachItem(DocNode n, Fn&& fn) {
+    if (n.doc->is_array(n.i)) {
+        for (JsonDoc::Index m = JsonDoc::first(n.i); m < n.doc->next(n.i); m = n.doc->next(m))
+            if (!fn(DocNode{n.doc, m})) return;
+        return;
+    }
+    const Json tree = AsJson(n);  // anything else goes as the tree's iteration goes
+    EachItem(TreeNode{&tree}, fn);
+}
+
+// An override's "path", read as the tree's value("path", "") reads it.
+std::string PathOf(TreeNode o) { return o.j->value("path", std::string()); }
+std::string PathOf(DocNode o) {
+    if (!o.doc->is_object(o.i)) return AsJson(o).value("path", std::string());
+    const auto path = Member(o, "path");
+    return path ? AsString(*path) : std::string();
+}
+
+// A node's members by what they say, found in one pass over the node instead of a search per key.
+template <typename Node>
+struct NodeMembers {
+    std::optional<Node> name, prefab, active, tag, layer, position, rotation, scale, components, children, overrides;
+
+    explicit NodeMembers(Node node) {
+        EachMember(node, [&](std::string_view k, Node v) {
+            if (k == "name") name = v;
+            else if (k == "prefab") prefab = v;
+            else if (k == "active") active = v;
+            else if (k == "tag") tag = v;
+            else if (k == "layer") layer = v;
+            else if (k == "position") position = v;
+            else if (k == "rotation") rotation = v;
+            else if (k == "scale") scale = v;
+            else if (k == "components") components = v;
+            else if (k == "children") children = v;
+            else if (k == "override") overrides = v;
+        });
+    }
+};
 
 }  // namespace
 
@@ -134,35 +268,51 @@ Result<std::string> Resources::LoadText(std::string_view path) const {
     return text;
 }
 
-Result<void> Resources::ParseJson(std::string_view path, Json& out, std::string& source) const {
-    std::string read;
-    const std::string* text = &read;
+Result<void> Resources::ParseJson(std::string_view path, ParsedJson& out, std::string& source, bool table) const {
+    std::string text;
     if (auto it = texts.find(path); it != texts.end()) {
         source = std::string(path) + " (in memory)";
-        text = &it->second;
+        text = it->second;
     } else {
-        const AssetFile found = ReadResource(path, {".json"}, SIZE_MAX, source, read);
+        const AssetFile found = ReadResource(path, {".json"}, SIZE_MAX, source, text);
         if (found == AssetFile::Absent) return Error{"no resource '" + std::string(path) + "'"};
         if (found == AssetFile::Unreadable) return Error{source + ": cannot be read"};
     }
-    if (!ReadJson(*text, out)) return Error{source + ": not valid JSON"};
+    if (!table) {
+        if (!ReadJson(text, out.tree)) return Error{source + ": not valid JSON"};
+        return Ok();
+    }
+    auto doc = std::make_shared<JsonDoc>();
+    if (doc->Read(std::move(text))) {
+        out.doc = std::move(doc);
+        return Ok();
+    }
+    if (!ReadJson(doc->text(), out.tree)) return Error{source + ": not valid JSON"};
     return Ok();
 }
 
-Result<const Resources::JsonAsset*> Resources::LoadJsonAsset(std::string_view path) {
+const Json& Resources::Tree(const ParsedJson& parsed) {
+    if (parsed.doc && !parsed.treeMade) {
+        parsed.tree = parsed.doc->ToJson(JsonDoc::root());
+        parsed.treeMade = true;
+    }
+    return parsed.tree;
+}
+
+Result<const Resources::JsonAsset*> Resources::LoadJsonAsset(std::string_view path, bool table) {
     if (auto it = json_.find(path); it != json_.end()) return it->second.get();
     auto owned = std::make_unique<JsonAsset>();
-    if (auto r = ParseJson(path, owned->tree, owned->file); !r.ok()) return r.error();
+    if (auto r = ParseJson(path, *owned, owned->file, table); !r.ok()) return r.error();
     const JsonAsset* raw = owned.get();
     json_.emplace(std::string(path), std::move(owned));
     return raw;
 }
 
 Result<const Json*> Resources::LoadJson(std::string_view path) {
-    if (auto it = prefabs_.find(path); it != prefabs_.end() && !json_.contains(path)) return &it->second->tree;
-    auto asset = LoadJsonAsset(path);
+    if (auto it = prefabs_.find(path); it != prefabs_.end() && !json_.contains(path)) return &Tree(*it->second);
+    auto asset = LoadJsonAsset(path, false);
     if (!asset.ok()) return asset.error();
-    return &(*asset)->tree;
+    return &Tree(**asset);
 }
 
 SpriteRef Resources::LoadSprite(std::string_view path) {
@@ -235,8 +385,8 @@ Result<const PrefabAsset*> Resources::LoadPrefab(std::string_view path) {
     // Parsed straight into the asset: copying a prefab's tree cost a sixth of parsing it.
     if (auto it = json_.find(path); it != json_.end()) {
         asset->file = it->second->file;
-        asset->tree = it->second->tree;
-    } else if (auto r = ParseJson(path, asset->tree, asset->file); !r.ok()) {
+        asset->tree = Tree(*it->second);
+    } else if (auto r = ParseJson(path, *asset, asset->file, true); !r.ok()) {
         return r.error();
     }
     const PrefabAsset* raw = asset.get();
@@ -244,11 +394,12 @@ Result<const PrefabAsset*> Resources::LoadPrefab(std::string_view path) {
     return raw;
 }
 
-Result<void> Resources::ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx,
-                                       bool allowExisting) {
-    if (!comp.is_object() || !comp.contains("type") || !comp["type"].is_string())
+template <typename Node>
+Result<void> Resources::ApplyComponent(GameObject& go, Node comp, LoadContext& ctx, bool allowExisting) {
+    const auto typeMember = Member(comp, "type");
+    if (!IsObject(comp) || !typeMember || !Is(*typeMember, Json::value_t::string))
         return ctx.Fail("a component needs a \"type\"");
-    const std::string type = comp["type"].get<std::string>();
+    const std::string type = AsString(*typeMember);
     const ClassInfo* info = engine_.types.Find(type);
     if (!info) return ctx.Fail("unknown component class '" + type + "'");
     Component* target = nullptr;
@@ -262,25 +413,28 @@ Result<void> Resources::ApplyComponent(GameObject& go, const Json& comp, LoadCon
         if (!info->factory) return ctx.Fail("class '" + type + "' cannot be created from a scene");
         target = go.AddComponent(info->factory());
     }
-    for (auto it = comp.begin(); it != comp.end(); ++it) {
-        const std::string& key = it.key();
-        // Compared as views: a length decides most of them, where std::string's == would count
-        // the literal's letters first.
-        const std::string_view k = key;
-        if (k == "type" || k == "path") continue;
+    Result<void> failed;
+    EachSortedMember(comp, [&](std::string_view k, auto value) {
+        if (k == "type" || k == "path") return true;
         if (k == "enabled") {
-            if (!it->is_boolean()) return ctx.Fail("\"enabled\" must be true or false");
-            target->SetEnabled(it->get<bool>());
-            continue;
+            if (!Is(value, Json::value_t::boolean)) {
+                failed = ctx.Fail("\"enabled\" must be true or false");
+                return false;
+            }
+            target->SetEnabled(AsJson(value).template get<bool>());
+            return true;
         }
-        auto f = info->fields.find(key);
-        if (f == info->fields.end()) return ctx.Fail("class '" + type + "' has no field '" + key + "'");
-        auto r = f->second(*target, *it, ctx);
-        if (!r.ok()) return Error{r.error().message + " (field '" + key + "' of " + type + ")"};
-    }
-    return Ok();
+        auto f = info->fields.find(k);
+        if (f == info->fields.end()) {
+            failed = ctx.Fail("class '" + type + "' has no field '" + std::string(k) + "'");
+            return false;
+        }
+        auto r = f->second(*target, AsJson(value), ctx);
+        if (!r.ok()) failed = Error{r.error().message + " (field '" + std::string(k) + "' of " + type + ")"};
+        return r.ok();
+    });
+    return failed;
 }
-
 // ---- compiled prefabs ----
 
 struct Resources::CompiledComponent {
@@ -439,7 +593,7 @@ const Resources::CompiledNode* Resources::Compiled(const PrefabAsset& prefab) {
         slot->compiled = true;
         auto root = std::make_unique<CompiledNode>();
         LoadContext scratch(engine_, prefab.file);
-        if (CompileNode(prefab.tree, *root, *this, engine_.types, scratch)) slot->root = std::move(root);
+        if (CompileNode(Tree(prefab), *root, *this, engine_.types, scratch)) slot->root = std::move(root);
     }
     return slot->root.get();
 }
@@ -478,8 +632,7 @@ Result<GameObject*> Resources::BuildCompiled(const CompiledNode& node, Transform
         if (depth_ > 16) return ctx.Fail("prefabs nest too deeply (a prefab includes itself?)");
         LoadContext inner(engine_, node.prefab->file);
         ++depth_;
-        const CompiledNode* nested = Compiled(*node.prefab);
-        auto built = nested ? BuildCompiled(*nested, parent, inner) : BuildNode(node.prefab->tree, parent, inner);
+        auto built = BuildPrefab(*node.prefab, parent, inner);
         --depth_;
         if (!built.ok()) return built;
         go = *built;
@@ -516,59 +669,22 @@ Result<GameObject*> Resources::BuildCompiled(const CompiledNode& node, Transform
     return go;
 }
 
-namespace {
-
-// A node's members by what they say, found in one pass over the node instead of a search per key.
-struct NodeMembers {
-    const Json* name = nullptr;
-    const Json* prefab = nullptr;
-    const Json* active = nullptr;
-    const Json* tag = nullptr;
-    const Json* layer = nullptr;
-    const Json* position = nullptr;
-    const Json* rotation = nullptr;
-    const Json* scale = nullptr;
-    const Json* components = nullptr;
-    const Json* children = nullptr;
-    const Json* overrides = nullptr;
-
-    explicit NodeMembers(const Json& node) {
-        for (const auto& [key, value] : node.get_ref<const Json::object_t&>()) {
-            const std::string_view k = key;
-            const Json* v = &value;
-            if (k == "name") name = v;
-            else if (k == "prefab") prefab = v;
-            else if (k == "active") active = v;
-            else if (k == "tag") tag = v;
-            else if (k == "layer") layer = v;
-            else if (k == "position") position = v;
-            else if (k == "rotation") rotation = v;
-            else if (k == "scale") scale = v;
-            else if (k == "components") components = v;
-            else if (k == "children") children = v;
-            else if (k == "override") overrides = v;
-        }
-    }
-};
-
-}  // namespace
-
-Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, LoadContext& ctx) {
-    if (!node.is_object()) return ctx.Fail("an object must be a JSON object");
-    const NodeMembers m(node);
+template <typename Node>
+Result<GameObject*> Resources::BuildFrom(Node node, Transform* parent, LoadContext& ctx) {
+    if (!IsObject(node)) return ctx.Fail("an object must be a JSON object");
+    const NodeMembers<Node> m(node);
     const std::string savedPath = ctx.objectPath;
-    const std::string name = m.name ? m.name->get<std::string>() : std::string("GameObject");
+    const std::string name = m.name ? AsString(*m.name) : std::string("GameObject");
     ctx.objectPath = savedPath.empty() ? name : savedPath + "/" + name;
     GameObject* go = nullptr;
     if (m.prefab) {
-        if (!m.prefab->is_string()) return ctx.Fail("\"prefab\" must be a resource path");
+        if (!Is(*m.prefab, Json::value_t::string)) return ctx.Fail("\"prefab\" must be a resource path");
         if (depth_ > 16) return ctx.Fail("prefabs nest too deeply (a prefab includes itself?)");
-        auto prefab = LoadPrefab(m.prefab->get_ref<const std::string&>());
+        auto prefab = LoadPrefab(AsString(*m.prefab));
         if (!prefab.ok()) return ctx.Fail(prefab.error().message);
         LoadContext inner(engine_, (*prefab)->file);
         ++depth_;
-        const CompiledNode* compiled = Compiled(**prefab);
-        auto built = compiled ? BuildCompiled(*compiled, parent, inner) : BuildNode((*prefab)->tree, parent, inner);
+        auto built = BuildPrefab(**prefab, parent, inner);
         --depth_;
         if (!built.ok()) return built;
         go = *built;
@@ -580,64 +696,75 @@ Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, Lo
     }
     if (!ctx.root) ctx.root = go;
     Transform* t = go->transform();
-    if (m.active) go->SetActive(m.active->get<bool>());
-    if (m.tag) go->tag = m.tag->get<std::string>();
+    if (m.active) go->SetActive(AsJson(*m.active).template get<bool>());
+    if (m.tag) go->tag = AsString(*m.tag);
     if (m.layer) {
-        const Json& l = *m.layer;
-        go->layer = l.is_number_integer() ? l.get<int>() : engine_.NameToLayer(l.get<std::string>());
+        decltype(auto) l = AsJson(*m.layer);
+        go->layer = l.is_number_integer() ? l.template get<int>() : engine_.NameToLayer(l.template get<std::string>());
     }
     if (m.position) {
         Vector3 position = t->localPosition;
-        auto r = FieldCodec<Vector3>::Read(*m.position, position, ctx);
+        auto r = FieldCodec<Vector3>::Read(AsJson(*m.position), position, ctx);
         t->localPosition = position;
         if (!r.ok()) return r.error();
     }
     if (m.rotation) {
         float rotation = t->localRotation;
-        auto r = FieldCodec<float>::Read(*m.rotation, rotation, ctx);
+        auto r = FieldCodec<float>::Read(AsJson(*m.rotation), rotation, ctx);
         t->localRotation = rotation;
         if (!r.ok()) return r.error();
     }
     if (m.scale) {
-        if (m.scale->is_number()) {
-            const float s = m.scale->get<float>();
+        decltype(auto) scale = AsJson(*m.scale);
+        if (scale.is_number()) {
+            const float s = scale.template get<float>();
             t->localScale = {s, s, s};
         } else {
-            Vector3 scale = t->localScale;
-            auto r = FieldCodec<Vector3>::Read(*m.scale, scale, ctx);
-            t->localScale = scale;
+            Vector3 v = t->localScale;
+            auto r = FieldCodec<Vector3>::Read(scale, v, ctx);
+            t->localScale = v;
             if (!r.ok()) return r.error();
         }
     }
-    if (m.components) {
-        for (const Json& comp : *m.components) {
-            auto r = ApplyComponent(*go, comp, ctx, false);
-            if (!r.ok()) return r.error();
-        }
-    }
-    if (m.children) {
-        for (const Json& child : *m.children) {
-            auto r = BuildNode(child, t, ctx);
-            if (!r.ok()) return r;
-        }
-    }
-    if (m.overrides) {
-        for (const Json& o : *m.overrides) {
-            const std::string path = o.value("path", std::string());
+    Result<void> failed;
+    if (m.components)
+        EachItem(*m.components, [&](auto comp) {
+            failed = ApplyComponent(*go, comp, ctx, false);
+            return failed.ok();
+        });
+    if (!failed.ok()) return failed.error();
+    if (m.children)
+        EachItem(*m.children, [&](auto child) {
+            auto r = BuildFrom(child, t, ctx);
+            if (!r.ok()) failed = r.error();
+            return r.ok();
+        });
+    if (!failed.ok()) return failed.error();
+    if (m.overrides)
+        EachItem(*m.overrides, [&](auto o) {
+            const std::string path = PathOf(o);
             Transform* at = path.empty() ? t : t->Find(path);
-            if (!at) return ctx.Fail("override: no child '" + path + "'");
-            auto r = ApplyComponent(*at->gameObject(), o, ctx, true);
-            if (!r.ok()) return r.error();
-        }
-    }
+            failed = at ? ApplyComponent(*at->gameObject(), o, ctx, true) : ctx.Fail("override: no child '" + path + "'");
+            return failed.ok();
+        });
+    if (!failed.ok()) return failed.error();
     ctx.objectPath = savedPath;
     return go;
 }
 
+Result<GameObject*> Resources::BuildNode(const Json& node, Transform* parent, LoadContext& ctx) {
+    return BuildFrom(TreeNode{&node}, parent, ctx);
+}
+
+Result<GameObject*> Resources::BuildPrefab(const PrefabAsset& prefab, Transform* parent, LoadContext& ctx) {
+    if (const CompiledNode* compiled = Compiled(prefab)) return BuildCompiled(*compiled, parent, ctx);
+    if (prefab.doc) return BuildFrom(DocNode{prefab.doc.get(), JsonDoc::root()}, parent, ctx);
+    return BuildNode(prefab.tree, parent, ctx);
+}
+
 Result<GameObject*> Resources::Instantiate(const PrefabAsset& prefab, Transform* parent) {
     LoadContext ctx(engine_, prefab.file);
-    const CompiledNode* compiled = Compiled(prefab);
-    auto built = compiled ? BuildCompiled(*compiled, parent, ctx) : BuildNode(prefab.tree, parent, ctx);
+    auto built = BuildPrefab(prefab, parent, ctx);
     if (!built.ok()) {
         if (ctx.root) engine_.Destroy(ctx.root);
         return built.error();
@@ -669,19 +796,25 @@ GameObject* Resources::Instantiate(const Template& t, Vector3 position, Transfor
 
 Result<int> Resources::LoadScene(std::string_view name, bool additive) {
     const std::string path = "scenes/" + std::string(name);
-    const Json* tree = nullptr;
+    const ParsedJson* parsed = nullptr;
     std::string file;
     if (auto it = prefabs_.find(path); it != prefabs_.end() && !json_.contains(path)) {
-        tree = &it->second->tree;
+        parsed = it->second.get();
         file = it->second->file;
     } else {
-        auto asset = LoadJsonAsset(path);
+        auto asset = LoadJsonAsset(path, true);
         if (!asset.ok()) return asset.error();
-        tree = &(*asset)->tree;
+        parsed = *asset;
         file = (*asset)->file;
     }
-    const Json& doc = *tree;
-    if (!doc.is_object() || !doc.contains("roots") || !doc["roots"].is_array())
+    if (parsed->doc && !parsed->treeMade) return BuildScene(DocNode{parsed->doc.get(), JsonDoc::root()}, name, file, additive);
+    return BuildScene(TreeNode{&parsed->tree}, name, file, additive);
+}
+
+template <typename Node>
+Result<int> Resources::BuildScene(Node doc, std::string_view name, const std::string& file, bool additive) {
+    const auto roots = Member(doc, "roots");
+    if (!IsObject(doc) || !roots || !Is(*roots, Json::value_t::array))
         return Error{file + ": a scene needs a \"roots\" list"};
     if (!additive)
         for (int i = 0; i < engine_.SceneCount(); ++i)
@@ -690,19 +823,25 @@ Result<int> Resources::LoadScene(std::string_view name, bool additive) {
     const int scene = engine_.BeginScene(std::string(name));
     LoadContext ctx(engine_, file);
     std::vector<GameObject*> built;
-    for (const Json& node : doc["roots"]) {
+    Result<void> failed;
+    EachItem(*roots, [&](auto node) {
         ctx.root = nullptr;
         ctx.objectPath.clear();
-        auto r = BuildNode(node, nullptr, ctx);
+        auto r = BuildFrom(node, nullptr, ctx);
         if (!r.ok()) {
-            for (GameObject* g : built)
-                engine_.Destroy(g);
-            if (ctx.root) engine_.Destroy(ctx.root);
-            engine_.UnloadScene(scene);
-            engine_.SetActiveScene(previous);
-            return r.error();
+            failed = r.error();
+            return false;
         }
         built.push_back(*r);
+        return true;
+    });
+    if (!failed.ok()) {
+        for (GameObject* g : built)
+            engine_.Destroy(g);
+        if (ctx.root) engine_.Destroy(ctx.root);
+        engine_.UnloadScene(scene);
+        engine_.SetActiveScene(previous);
+        return failed.error();
     }
     // References in a scene may point at any root: resolve them from the scene's top.
     ctx.root = nullptr;

@@ -29,17 +29,25 @@
 #include "engine/base/Base.h"
 #include "engine/core/Signal.h"
 #include "engine/io/Files.h"
+#include "engine/io/JsonReader.h"
 #include "engine/resources/AssetHeads.h"
 #include "engine/render/Render.h"
 #include "engine/scene/Registry.h"
 
 namespace fern {
 
+/// A JSON file read for the engine's life: as a tree, or read into `doc` with the tree made
+/// from it when first asked for (Resources::Tree); most are built once, from `doc`.
+struct ParsedJson {
+    mutable Json tree;
+    std::shared_ptr<const JsonDoc> doc;
+    mutable bool treeMade = false;  ///< with `doc`: `tree` has been made
+};
+
 /// A parsed prefab file, cached for the engine's life.
-struct PrefabAsset {
+struct PrefabAsset : ParsedJson {
     std::string path;  ///< resource path, e.g. "Prefabs/StripeEffect"
     std::string file;  ///< file it was read from
-    Json tree;
 };
 
 /// An object template set with the scene: a prefab asset or a live object to copy.
@@ -97,13 +105,14 @@ public:
     Signal<int> sceneLoaded;
     /// Builds one node (and its subtree) without running the lifecycle; for the loaders.
     Result<GameObject*> BuildNode(const Json& node, Transform* parent, LoadContext& ctx);
+    /// The tree of a parsed file, made from its table on the first call.
+    static const Json& Tree(const ParsedJson& parsed);
 
     struct CompiledNode;
     struct CompiledComponent;
 
 private:
-    struct JsonAsset {
-        Json tree;
+    struct JsonAsset : ParsedJson {
         std::string file;  // what messages call it (JsonSource)
     };
     // The first candidate file of a resource that is there, read (up to `limit` bytes) as it is
@@ -114,11 +123,20 @@ private:
     // read when a folder's index describes the file as it is now.
     AssetFile ReadHead(std::string_view path, const char* extension, std::size_t limit, std::string& file,
                        std::string& bytes, std::optional<AssetHead>& known);
-    // Parses a JSON resource from memory or its file; `source` is set to what messages call it,
-    // and errors name it.
-    Result<void> ParseJson(std::string_view path, Json& out, std::string& source) const;
-    Result<const JsonAsset*> LoadJsonAsset(std::string_view path);
-    Result<void> ApplyComponent(GameObject& go, const Json& comp, LoadContext& ctx, bool allowExisting);
+    // Parses a JSON resource from memory or its file, into a table (for building objects from
+    // it) or a tree; `source` is set to what messages call it, and errors name it.
+    Result<void> ParseJson(std::string_view path, ParsedJson& out, std::string& source, bool table) const;
+    Result<const JsonAsset*> LoadJsonAsset(std::string_view path, bool table);
+    // BuildNode and its components' fields over a tree's value or a table's.
+    template <typename Node>
+    Result<GameObject*> BuildFrom(Node node, Transform* parent, LoadContext& ctx);
+    template <typename Node>
+    Result<void> ApplyComponent(GameObject& go, Node comp, LoadContext& ctx, bool allowExisting);
+    // LoadScene's building, from the scene's tree or its table.
+    template <typename Node>
+    Result<int> BuildScene(Node doc, std::string_view name, const std::string& file, bool additive);
+    // A prefab's object tree, by its compiled steps when it has them, else from what was read.
+    Result<GameObject*> BuildPrefab(const PrefabAsset& prefab, Transform* parent, LoadContext& ctx);
     // A prefab read once into the steps that build it, so that an instance is made without
     // looking anything up in the JSON again; null when the prefab has something the steps do
     // not cover (it is then built from its JSON, which reports the problem), and for its first

@@ -31,12 +31,23 @@ void ExpectSameTree(const Json& got, const Json& want, const std::string& where)
     }
 }
 
+// The table reads what the reader reads, to the same tree; it leaves to the reader only what
+// nlohmann's parser judges (deep nesting, a NUL it takes for the end).
+void ExpectDocAsReader(const std::string& text, const Json& want, bool wantOk, const std::string& name) {
+    JsonDoc doc;
+    const bool ok = doc.Read(text);
+    const bool judged = text.find(std::string(257, '[')) != std::string::npos || text.find('\0') != std::string::npos;
+    ASSERT_EQ(ok, wantOk && !judged) << name << " (table): " << text;
+    if (ok) ExpectSameTree(doc.ToJson(JsonDoc::root()), want, name + " (table)");
+}
+
 void ExpectAsNlohmann(const std::string& text, const std::string& name) {
     const Json want = Json::parse(text, nullptr, false, true);
     Json got;
     const bool ok = ReadJson(text, got);
     ASSERT_EQ(ok, !want.is_discarded()) << name << ": " << text;
     if (ok) ExpectSameTree(got, want, name);
+    ExpectDocAsReader(text, want, ok, name);
 }
 
 TEST(JsonReader, ReadsEveryTextAsNlohmannDoes) {
@@ -85,6 +96,36 @@ TEST(JsonReader, ReadsEveryAssetAsNlohmannDoes) {
         }
     }
     EXPECT_GT(files, 50) << "the asset folders were not found";
+}
+
+TEST(JsonDoc, WalksMembersAndItemsInTheirWrittenOrder) {
+    JsonDoc doc;
+    ASSERT_TRUE(doc.Read(R"({"b": [1, {"x": "a\"q"}, []], "a": "plain", "b": 7, "c": {}})"));
+    const JsonDoc::Index root = JsonDoc::root();
+    ASSERT_TRUE(doc.is_object(root));
+    EXPECT_EQ(doc.size(root), 4u);
+    std::vector<std::string> keys;
+    for (JsonDoc::Index m = JsonDoc::first(root); m < doc.next(root); m = doc.next(m))
+        keys.emplace_back(doc.key(m));
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "a", "b", "c"}));
+    // A repeated key finds its last value, as the tree keeps it.
+    const JsonDoc::Index b = doc.find(root, "b");
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(doc.ToJson(b), Json(7));
+    EXPECT_EQ(doc.find(root, "missing"), 0u);
+    // The first "b": its array's second item is an object whose string had an escape.
+    const JsonDoc::Index list = JsonDoc::first(root);
+    ASSERT_TRUE(doc.is_array(list));
+    EXPECT_EQ(doc.size(list), 3u);
+    const JsonDoc::Index object = doc.next(JsonDoc::first(list));
+    const JsonDoc::Index x = doc.find(object, "x");
+    ASSERT_TRUE(doc.is_string(x));
+    EXPECT_EQ(doc.string(x), "a\"q");
+    EXPECT_EQ(doc.string(doc.find(root, "a")), "plain");
+    const JsonDoc::Index empty = doc.next(object);
+    EXPECT_TRUE(doc.is_array(empty));
+    EXPECT_EQ(doc.size(empty), 0u);
+    EXPECT_EQ(doc.next(empty), doc.next(list));
 }
 
 }  // namespace

@@ -213,6 +213,54 @@ TEST_F(World, EveryInstanceOfAPrefabGetsItsValuesAsIfReadForItAlone) {
     }
 }
 
+TEST_F(World, AFileReadForItsFirstBuildBuildsAsItsTreeDoes) {
+    // A prefab's first build reads the file's table, not a tree: fields still go in the order of
+    // their names, the last of repeated keys counts, and a node's members may come in any order.
+    struct Case {
+        const char* text;
+        float speed;
+        const char* label;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"name": "P", "components": [{"type": "Probe", "speed": 1, "label": "a", "speed": 3}]})", 3, "a", ""},
+        {R"({"components": [{"label": "x\u00e9", "type": "Probe"}], "name": "P", "name": "Q"})", 1, "x\xc3\xa9", ""},
+        {R"({"name": "P", "components": [{"type": "Probe", "zeta": 1, "alpha": 2}]})", 0, "", "no field 'alpha'"},
+        {R"({"name": "P", "components": [{"type": "Probe", "speed": "fast", "label": 5}]})", 0, "", "'label'"},
+        {R"({"children": [{"name": "C", "components": [{"type": "Probe"}]}], "name": "P",
+             "components": [{"type": "Probe", "enabled": 1}]})", 0, "", "\"enabled\" must be"},
+        {R"({"name": "P", "components": {"type": "Probe"}})", 0, "", "a component needs a \"type\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = "Prefabs/Read" + std::to_string(++n);
+        engine.resources.texts[path] = c.text;
+        auto prefab = engine.resources.LoadPrefab(path);
+        ASSERT_TRUE(prefab.ok()) << prefab.error().message;
+        auto fromTable = engine.resources.Instantiate(**prefab);
+        LoadContext ctx(engine, path);
+        auto fromTree = engine.resources.BuildNode(Json::parse(c.text), nullptr, ctx);
+        ASSERT_EQ(fromTable.ok(), fromTree.ok());
+        if (!fromTable.ok()) {
+            EXPECT_NE(fromTable.error().message.find(c.error), std::string::npos) << fromTable.error().message;
+            EXPECT_EQ(fromTable.error().message.substr(fromTable.error().message.find(':')),
+                      fromTree.error().message.substr(fromTree.error().message.find(':')));
+            if (ctx.root) engine.Destroy(ctx.root);
+            continue;
+        }
+        ASSERT_TRUE(std::string_view(c.error).empty()) << "built although it should fail";
+        for (GameObject* built : {*fromTable, *fromTree}) {
+            EXPECT_EQ(built->name, (*fromTable)->name);
+            Probe* probe = built->GetComponent<Probe>();
+            ASSERT_NE(probe, nullptr);
+            EXPECT_EQ(probe->speed, c.speed);
+            EXPECT_EQ(probe->label, c.label);
+            engine.Destroy(built);
+        }
+    }
+}
+
 TEST_F(World, BadPrefabsAreRefusedWithTheFileObjectAndProblemAndLeaveNothingBehind) {
     struct Case {
         const char* path;
