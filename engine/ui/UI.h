@@ -356,6 +356,7 @@ private:
     Color tintFrom_, tintNow_, tintTo_;
     float tintElapsed_ = 0;
     bool tintSnap_ = true;
+    bool tintAtEnd_ = false;  // tintNow_ is the end of the fade from tintFrom_ to tintTo_
     // The enabled groups above, nearest first, as of groupsVersion_ (Engine::structureVersion);
     // the tint asks every frame.
     static constexpr int kKeptGroups = 4;
@@ -554,20 +555,24 @@ private:
     /// The bits of everything a node's own placement is worked out from (its Transform, its
     /// RectTransform with the layout's bookkeeping, its group, its nested canvas's raycaster).
     using NodeInputs = std::array<std::uint32_t, 21>;
+    /// The bits of the game area, the window height and the canvas's scaling fields.
+    using ScreenKey = std::array<std::uint32_t, 10>;
     struct Node {
+        // What every pass reads first, side by side.
         GameObject* object;
+        RectTransform* rt;
+        const CanvasGroup* group;
+        const Canvas* nested;
+        int parent;    // node index; -1 for the canvas's own object
+        bool pinned;   // laying it out again would move it again: never taken from the cache
+        bool changed;  // this pass moved what it hands down to its children
+        NodeInputs seen;  // as the last pass left them
+        // What a pass that places the node works out.
         UiPlacement placement;
         float alpha;
         bool raycast;        // canvas raycaster on and groups block raycasts
         bool canvasRaycast;  // what the children start from
         bool groupBlocks;
-        bool changed;  // this pass moved what it hands down to its children
-        bool pinned;   // laying it out again would move it again: never taken from the cache
-        int parent;    // node index; -1 for the canvas's own object
-        RectTransform* rt;
-        const CanvasGroup* group;
-        const Canvas* nested;
-        NodeInputs seen;  // as the last pass left them
     };
     struct Drawn {
         int node;
@@ -585,6 +590,7 @@ private:
         std::uint64_t version = 0;
         bool walked = false;
         Node top{};  // what the canvas hands its own object: placement, alpha 1, raycaster
+        ScreenKey screenKey{};  // screen canvases: what top.placement was worked out from
     };
     struct Walk {
         Layout& layout;
@@ -598,9 +604,11 @@ private:
 
     void HandlePointer();
     void LayOutScreenCanvases();
-    void LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& placement);
+    /// `samePlacement`: the caller knows `placement` is the one of the last pass.
+    void LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& placement, bool samePlacement = false);
     void Visit(Walk& walk, GameObject& object, int parent);
     static bool Refresh(Node& n, const Node& up, bool upChanged, bool isRoot);
+    static bool Place(Node& n, const Node& up, bool isRoot);
     void Emit(const Layout& layout, bool worldSpace, const Renderer::View* view,
               std::vector<DrawCommand>& out) const;
     Hit HitTest(Vector2 screen) const;

@@ -69,21 +69,26 @@ float AngleOf(const Matrix& m) {
     return std::atan2(m.b, m.a) * kRad2Deg;
 }
 
-UiPlacement CanvasPlacement(const Canvas& canvas) {
+UiPlacement ScreenCanvasPlacement(const Canvas& canvas, Rect area, int screenHeight) {
     UiPlacement p;
     p.canvas = &canvas;
+    const float sf = canvas.ComputeScaleFactor({area.width, area.height});
+    const Vector2 size{area.width / sf, area.height / sf};
+    p.rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+    p.world.a = p.world.d = sf;
+    // Canvas-world space has its origin at the bottom-left of the window.
+    p.world.tx = area.x + area.width * 0.5f;
+    p.world.ty = static_cast<float>(screenHeight) - (area.y + area.height * 0.5f);
+    return p;
+}
+
+UiPlacement CanvasPlacement(const Canvas& canvas) {
     if (canvas.renderMode == RenderMode::ScreenSpaceOverlay) {
         const Graphics& g = canvas.engine().graphics;
-        const Rect area = g.GameArea();
-        const float sf = canvas.ComputeScaleFactor({area.width, area.height});
-        const Vector2 size{area.width / sf, area.height / sf};
-        p.rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
-        p.world.a = p.world.d = sf;
-        // Canvas-world space has its origin at the bottom-left of the window.
-        p.world.tx = area.x + area.width * 0.5f;
-        p.world.ty = static_cast<float>(g.screen.height) - (area.y + area.height * 0.5f);
-        return p;
+        return ScreenCanvasPlacement(canvas, g.GameArea(), g.screen.height);
     }
+    UiPlacement p;
+    p.canvas = &canvas;
     const RectTransform* rt = FirstWithRole<RectTransform>(*canvas.gameObject(), UiRole::Layout);
     const Vector2 size = rt ? rt->sizeDelta : canvas.referenceResolution;
     const Vector2 pivot = rt ? rt->pivot : Vector2{0.5f, 0.5f};
@@ -352,20 +357,42 @@ void UiSystem::LayOutScreenCanvases() {
     sortedCanvases_.clear();
     for (Canvas* c : rootCanvases_)
         if (c->renderMode == RenderMode::ScreenSpaceOverlay) sortedCanvases_.push_back(c);
-    std::sort(sortedCanvases_.begin(), sortedCanvases_.end(), [](const Canvas* a, const Canvas* b) {
+    // A handful of canvases, nearly always in order already.
+    auto before = [](const Canvas* a, const Canvas* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->serial() < b->serial();
-    });
+    };
+    for (std::size_t i = 1; i < sortedCanvases_.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(sortedCanvases_[j], sortedCanvases_[j - 1]); --j)
+            std::swap(sortedCanvases_[j], sortedCanvases_[j - 1]);
     if (screenLayouts_.size() < sortedCanvases_.size()) screenLayouts_.resize(sortedCanvases_.size());
     screenLayoutCount_ = sortedCanvases_.size();
+    const Graphics& g = engine_.graphics;
+    const Rect area = g.GameArea();
     for (std::size_t i = 0; i < sortedCanvases_.size(); ++i) {
         Canvas& c = *sortedCanvases_[i];
         // A canvas keeps its cached layout when the drawing order shifts.
         for (std::size_t j = i + 1; j < screenLayouts_.size() && screenLayouts_[i].canvas != &c; ++j)
             if (screenLayouts_[j].canvas == &c) std::swap(screenLayouts_[i], screenLayouts_[j]);
-        const UiPlacement placement = uidetail::CanvasPlacement(c);
+        Layout& layout = screenLayouts_[i];
+        // The canvas's placement follows from these alone: while they stay, the last one stands.
+        const ScreenKey key{std::bit_cast<std::uint32_t>(area.x),
+                            std::bit_cast<std::uint32_t>(area.y),
+                            std::bit_cast<std::uint32_t>(area.width),
+                            std::bit_cast<std::uint32_t>(area.height),
+                            static_cast<std::uint32_t>(g.screen.height),
+                            static_cast<std::uint32_t>(c.uiScaleMode),
+                            std::bit_cast<std::uint32_t>(c.scaleFactor),
+                            std::bit_cast<std::uint32_t>(c.referenceResolution.x),
+                            std::bit_cast<std::uint32_t>(c.referenceResolution.y),
+                            std::bit_cast<std::uint32_t>(c.matchWidthOrHeight)};
+        const bool samePlacement = layout.walked && layout.canvas == &c && layout.canvasSerial == c.serial() &&
+                                   SameWords(key, layout.screenKey);
+        const UiPlacement placement =
+            samePlacement ? layout.top.placement : uidetail::ScreenCanvasPlacement(c, area, g.screen.height);
+        layout.screenKey = key;
         uidetail::DriveScreenCanvas(c, placement);
-        LayOut(screenLayouts_[i], c, placement);
+        LayOut(layout, c, placement, samePlacement);
     }
 }
 
@@ -378,10 +405,15 @@ bool SameBits(const UiPlacement& a, const UiPlacement& b) {
 
 }  // namespace
 
-bool UiSystem::Refresh(Node& n, const Node& up, bool upChanged, bool isRoot) {
+inline bool UiSystem::Refresh(Node& n, const Node& up, bool upChanged, bool isRoot) {
+    if (!upChanged && !n.pinned &&
+        UiLayoutAccess::SameInputs(*n.object->transform(), n.rt, n.group, n.nested, n.seen))
+        return false;
+    return Place(n, up, isRoot);
+}
+
+bool UiSystem::Place(Node& n, const Node& up, bool isRoot) {
     const Transform& t = *n.object->transform();
-    const NodeInputs now = UiLayoutAccess::Inputs(t, n.rt, n.group, n.nested);
-    if (!upChanged && !n.pinned && SameWords(now, n.seen)) return false;
     const UiPlacement placement =
         isRoot ? up.placement : UiLayoutAccess::PlaceChild(up.placement, *n.object, n.rt, true);
     bool canvasRaycast = up.canvasRaycast, groupBlocks = up.groupBlocks;
@@ -399,27 +431,29 @@ bool UiSystem::Refresh(Node& n, const Node& up, bool upChanged, bool isRoot) {
     n.canvasRaycast = canvasRaycast;
     n.groupBlocks = groupBlocks;
     n.raycast = canvasRaycast && groupBlocks;
-    n.seen = isRoot ? now : UiLayoutAccess::Inputs(t, n.rt, n.group, n.nested);
+    n.seen = UiLayoutAccess::Inputs(t, n.rt, n.group, n.nested);
     n.pinned = !isRoot && !UiLayoutAccess::Settled(t, n.rt);
     return !same;
 }
 
-void UiSystem::LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& placement) {
+void UiSystem::LayOut(Layout& layout, const Canvas& canvas, const UiPlacement& placement, bool samePlacement) {
     const bool known = layout.walked && layout.canvas == &canvas && layout.canvasSerial == canvas.serial();
-    Node top{};
+    // What the canvas hands its own object: its placement, full alpha, its raycaster.
+    Node& top = layout.top;
+    const bool topChanged = !known || !(samePlacement || SameBits(placement, top.placement)) ||
+                            canvas.raycasterEnabled != top.canvasRaycast;
     top.placement = placement;
     top.alpha = 1;
     top.canvasRaycast = canvas.raycasterEnabled;
     top.groupBlocks = true;
-    const bool topChanged = !known || !SameBits(top.placement, layout.top.placement) ||
-                            top.canvasRaycast != layout.top.canvasRaycast;
-    layout.top = top;
     layout.canvas = &canvas;
     layout.canvasSerial = canvas.serial();
     if (known && layout.version == engine_.watchedVersion()) {
-        for (Node& n : layout.nodes) {
+        Node* nodes = layout.nodes.data();
+        for (std::size_t i = 0, count = layout.nodes.size(); i < count; ++i) {
+            Node& n = nodes[i];
             const bool isRoot = n.parent < 0;
-            const Node& up = isRoot ? layout.top : layout.nodes[static_cast<std::size_t>(n.parent)];
+            const Node& up = isRoot ? top : nodes[n.parent];
             n.changed = Refresh(n, up, isRoot ? topChanged : up.changed, isRoot);
         }
         return;

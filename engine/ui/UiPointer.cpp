@@ -130,16 +130,19 @@ void UiSystem::HandlePointer() {
 
 void UiSystem::UpdateTints(float dt) {
     if (engine_.lean()) return;  // tints only show
+    const Selectable* pressed = pressed_.get();
+    const Selectable* hovered = hovered_.get();
+    const bool pressedIsUnder = pressed && pressed == under_.get();
     for (Selectable* s : selectables_) {
         if (s->transition != Transition::ColorTint) continue;
-        Color target = s->normalColor;
+        const Color* target = &s->normalColor;
         if (!s->IsInteractable())
-            target = s->disabledColor;
-        else if (pressed_.get() == s && under_.get() == s)
-            target = s->pressedColor;
-        else if (hovered_.get() == s)
-            target = s->highlightedColor;
-        s->AdvanceTint(target, dt);
+            target = &s->disabledColor;
+        else if (pressedIsUnder && pressed == s)
+            target = &s->pressedColor;
+        else if (hovered == s)
+            target = &s->highlightedColor;
+        s->AdvanceTint(*target, dt);
     }
 }
 

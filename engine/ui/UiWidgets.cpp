@@ -61,14 +61,20 @@ void Selectable::AdvanceTint(Color target, float dt) {
     if (tintSnap_ || fadeDuration <= 0) {
         tintFrom_ = tintNow_ = tintTo_ = target;
         tintSnap_ = false;
+        tintAtEnd_ = false;
     } else {
         if (!(target == tintTo_)) {
             tintFrom_ = tintNow_;
             tintTo_ = target;
             tintElapsed_ = 0;
+            tintAtEnd_ = false;
         }
         tintElapsed_ += dt;
-        tintNow_ = Color::Lerp(tintFrom_, tintTo_, tintElapsed_ / fadeDuration);
+        const float t = tintElapsed_ / fadeDuration;
+        // A fade that is through works out the very same colour on every later frame.
+        const bool atEnd = t >= 1;
+        if (!(atEnd && tintAtEnd_)) tintNow_ = Color::Lerp(tintFrom_, tintTo_, t);
+        tintAtEnd_ = atEnd;
     }
     if (Graphic* g = targetGraphic.get()) g->tint_ = tintNow_;
 }

@@ -386,6 +386,47 @@ TEST(UiLayoutCache, AKeptLayoutFollowsEveryChangeThatFeedsIt) {
     }
 }
 
+TEST(UiLayoutCache, AScreenCanvasIsPlacedAgainWhenItsScalingChanges) {
+    // A screen canvas keeps its placement while the window and its scaling fields stay; each
+    // field alone must place it again.
+    struct Change {
+        const char* name;
+        void (*setup)(LayoutGame& g);
+        void (*change)(Canvas& c);
+    };
+    const Change changes[] = {
+        {"MatchInAWideWindow", [](LayoutGame& g) { g.engine.graphics.screen = {900, 700}; },
+         [](Canvas& c) { c.matchWidthOrHeight = 1; }},
+        {"ReferenceWidth", [](LayoutGame&) {}, [](Canvas& c) { c.referenceResolution = {1080, 960}; }},
+        {"ReferenceHeightWhenMatchingTheHeight",
+         [](LayoutGame& g) { g.Get("C")->GetComponent<Canvas>()->matchWidthOrHeight = 1; },
+         [](Canvas& c) { c.referenceResolution = {540, 1920}; }},
+        {"ScaleMode",
+         [](LayoutGame& g) {
+             auto* c = g.Get("C")->GetComponent<Canvas>();
+             c->uiScaleMode = ScaleMode::ConstantPixelSize;
+             c->scaleFactor = 2;
+         },
+         [](Canvas& c) { c.uiScaleMode = ScaleMode::ScaleWithScreenSize; }},
+        {"ConstantScaleFactor",
+         [](LayoutGame& g) { g.Get("C")->GetComponent<Canvas>()->uiScaleMode = ScaleMode::ConstantPixelSize; },
+         [](Canvas& c) { c.scaleFactor = 2; }},
+    };
+    for (const Change& change : changes) {
+        LayoutGame kept;
+        change.setup(kept);
+        kept.run.Frames(2);
+        change.change(*kept.Get("C")->GetComponent<Canvas>());
+        kept.run.Frames(2);
+
+        LayoutGame fresh;
+        change.setup(fresh);
+        change.change(*fresh.Get("C")->GetComponent<Canvas>());
+        fresh.run.Frames(2);
+        EXPECT_EQ(kept.Seen(), fresh.Seen()) << change.name;
+    }
+}
+
 TEST(UiLayoutCache, ANegativeZeroLeftByAPassIsStillFoldedByTheNext) {
     // -0 + -0 stays -0, and the pass after turns it into +0: the kept layout must not stop at
     // the first result.
@@ -745,6 +786,50 @@ TEST_F(UiPointer, AHeldButtonShowsItsPressedColourOnlyWhileThePointerIsOverIt) {
     EXPECT_EQ(CommandsOf("Button")[0].color, Color::white());
     Release({270, 700});
     EXPECT_EQ(engine.Module<UiSystem>().pressedObject(), nullptr);
+}
+
+TEST_F(UiPointer, AFinishedFadeStartsAgainWhenItsTargetOrItsLengthChanges) {
+    // A fade that has reached its colour is not worked out again while nothing changes; these
+    // are the changes that must still move it.
+    struct Case {
+        const char* what;
+        float fadeBefore;  // while the pointer rests on the button
+        void (*change)(Button&);
+        bool press;
+        bool (*holds)(const Button&, Color shown);
+    };
+    const Case cases[] = {
+        {"a fade shorter than a frame reaches the pressed colour in one frame", 0.005f, [](Button&) {}, true,
+         [](const Button& b, Color shown) { return shown == b.pressedColor; }},
+        {"a new hovered colour is faded to", 0.005f, [](Button& b) { b.highlightedColor = {0.6f, 0.6f, 0.6f, 1}; },
+         false, [](const Button& b, Color shown) { return shown == b.highlightedColor; }},
+        {"a fade made longer is part of the way again", 0.1f, [](Button& b) { b.fadeDuration = 100; }, false,
+         [](const Button& b, Color shown) {
+             // Back near where the fade to the hovered colour started (white).
+             return shown.r < 1 && shown.r > b.highlightedColor.r;
+         }},
+    };
+    for (const Case& c : cases) {
+        Runner local;
+        local.engine.graphics.screen = {540, 960};
+        RegisterUiTypes(local.engine.types);
+        auto* canvas = local.engine.CreateObject("Canvas")->AddComponent<Canvas>();
+        GameObject* go = local.engine.CreateObject("Button", canvas->transform());
+        go->AddComponent<RectTransform>()->sizeDelta = {100, 100};
+        const Image* image = go->AddComponent<Image>();
+        auto* button = go->AddComponent<Button>();
+        button->fadeDuration = c.fadeBefore;
+        button->highlightedColor = {0.8f, 0.8f, 0.8f, 1};
+        button->pressedColor = {0.4f, 0.4f, 0.4f, 1};
+        local.Frames(1);  // the first frame shows its state at once; the hover then fades in
+        local.PointerMove({270, 480});
+        local.Seconds(1);
+        ASSERT_EQ(image->tint(), button->highlightedColor) << c.what << ": settled first";
+        c.change(*button);
+        if (c.press) local.PointerDown({270, 480});
+        local.Frames(1);
+        EXPECT_TRUE(c.holds(*button, image->tint())) << c.what << ": red " << image->tint().r;
+    }
 }
 
 TEST_F(UiPointer, TheTopmostRaycastTargetTakesThePress) {
