@@ -620,7 +620,10 @@ private:
 
     Engine& engine_;
     std::vector<Canvas*> canvases_;
-    std::vector<Canvas*> rootCanvases_;    // canvases_ without a canvas above, as of rootsVersion_
+    // Of canvases_ as of rootsVersion_ (Engine::watchedVersion): the screen canvases without a
+    // canvas above, and every canvas that was not on the screen.
+    std::vector<Canvas*> rootCanvases_;
+    std::vector<Canvas*> otherCanvases_;
     std::uint64_t rootsVersion_ = 0;
     bool rootsKnown_ = false;
     std::vector<Canvas*> sortedCanvases_;  // scratch of LayOutScreenCanvases

@@ -249,6 +249,7 @@ void Canvas::OnEnable() {
     Renderer::OnEnable();
     UiSystem& ui = engine().Module<UiSystem>();
     ui.canvases_.push_back(this);
+    ui.rootsKnown_ = false;
     // Placed at once, so children moved to world positions before the first frame land right.
     if (renderMode == RenderMode::ScreenSpaceOverlay && isRootCanvas())
         uidetail::DriveScreenCanvas(*this, uidetail::CanvasPlacement(*this));
@@ -256,7 +257,9 @@ void Canvas::OnEnable() {
 
 void Canvas::OnDisable() {
     Renderer::OnDisable();
-    std::erase(engine().Module<UiSystem>().canvases_, this);
+    UiSystem& ui = engine().Module<UiSystem>();
+    std::erase(ui.canvases_, this);
+    ui.rootsKnown_ = false;
 }
 
 // ---- RectTransform ----
@@ -346,17 +349,29 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine) {
 }
 
 void UiSystem::LayOutScreenCanvases() {
-    // Which canvases have a canvas above them changes only with the objects' structure.
-    if (!rootsKnown_ || rootsVersion_ != engine_.structureVersion()) {
+    // Whether a screen canvas has a canvas above it changes only with its own object and those
+    // above it, which are watched from here on; world canvases are asked again should they turn
+    // to the screen.
+    if (!rootsKnown_ || rootsVersion_ != engine_.watchedVersion()) {
         rootCanvases_.clear();
-        for (Canvas* c : canvases_)
+        otherCanvases_.clear();
+        for (Canvas* c : canvases_) {
+            if (c->renderMode != RenderMode::ScreenSpaceOverlay) {
+                otherCanvases_.push_back(c);
+                continue;
+            }
+            for (Transform* t = c->transform(); t; t = t->parent())
+                engine_.Watch(*t->gameObject());
             if (c->isRootCanvas()) rootCanvases_.push_back(c);
-        rootsVersion_ = engine_.structureVersion();
+        }
+        rootsVersion_ = engine_.watchedVersion();
         rootsKnown_ = true;
     }
     sortedCanvases_.clear();
     for (Canvas* c : rootCanvases_)
         if (c->renderMode == RenderMode::ScreenSpaceOverlay) sortedCanvases_.push_back(c);
+    for (Canvas* c : otherCanvases_)
+        if (c->renderMode == RenderMode::ScreenSpaceOverlay && c->isRootCanvas()) sortedCanvases_.push_back(c);
     // A handful of canvases, nearly always in order already.
     auto before = [](const Canvas* a, const Canvas* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;

@@ -427,6 +427,50 @@ TEST(UiLayoutCache, AScreenCanvasIsPlacedAgainWhenItsScalingChanges) {
     }
 }
 
+TEST(UiLayoutCache, WhichCanvasesDrawByThemselvesIsKeptUntilTheObjectsAboveThemChange) {
+    struct Change {
+        const char* name;
+        void (*setup)(LayoutGame& g);
+        void (*change)(LayoutGame& g);
+    };
+    const Change changes[] = {
+        {"TheNestedCanvasLeavesItsParent", [](LayoutGame&) {},
+         [](LayoutGame& g) { g.Get("C/N")->transform()->SetParent(nullptr, false); }},
+        {"AnObjectAboveTheCanvasMovesUnderAWorldCanvas",
+         [](LayoutGame& g) {
+             g.Get("C")->transform()->SetParent(g.engine.CreateObject("P")->transform(), false);
+             g.engine.CreateObject("D")->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+         },
+         [](LayoutGame& g) { g.Get("P")->transform()->SetParent(g.Get("D")->transform(), false); }},
+        {"AWorldCanvasTurnsToTheScreen",
+         [](LayoutGame& g) {
+             GameObject* w = g.engine.CreateObject("W");
+             w->AddComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+             g.Rect(w, "W1", {0, 0}, {500, 900});
+         },
+         [](LayoutGame& g) { g.Get("W")->GetComponent<Canvas>()->renderMode = RenderMode::ScreenSpaceOverlay; }},
+        {"ACanvasIsMade", [](LayoutGame&) {},
+         [](LayoutGame& g) {
+             GameObject* d = g.engine.CreateObject("D");
+             d->AddComponent<Canvas>()->sortingOrder = 1;
+             g.Rect(d, "D1", {0, 0}, {500, 900});
+         }},
+    };
+    for (const Change& change : changes) {
+        LayoutGame kept;
+        change.setup(kept);
+        kept.run.Frames(2);
+        change.change(kept);
+        kept.run.Frames(2);
+
+        LayoutGame fresh;
+        change.setup(fresh);
+        change.change(fresh);
+        fresh.run.Frames(2);
+        EXPECT_EQ(kept.Seen(), fresh.Seen()) << change.name;
+    }
+}
+
 TEST(UiLayoutCache, ANegativeZeroLeftByAPassIsStillFoldedByTheNext) {
     // -0 + -0 stays -0, and the pass after turns it into +0: the kept layout must not stop at
     // the first result.
