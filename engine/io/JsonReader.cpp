@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ constexpr auto kClasses = [] {
         if (c != '"' && c != '\\') t[static_cast<std::size_t>(c)] |= kPlain;
     return t;
 }();
+
+inline std::uint64_t Eight(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 inline bool Is(char c, unsigned char cls) {
     return (kClasses[static_cast<unsigned char>(c)] & cls) != 0;
@@ -66,6 +73,9 @@ protected:
     // Skips white space and comments; false on a comment that is not one.
     bool Space() {
         for (;;) {
+            // Indentation, eight spaces at a time.
+            while (end_ - p_ >= 8 && Eight(p_) == 0x2020202020202020ull)
+                p_ += 8;
             while (p_ < end_ && Is(*p_, kBlank))
                 ++p_;
             if (p_ == end_ || *p_ != '/') return true;
@@ -522,9 +532,9 @@ private:
             if (!String(at, length) || !Space() || p_ == end_ || *p_ != ':') return false;
             ++p_;
             const auto member = static_cast<JsonDoc::Index>(doc_.values_.size());
-            if (!Value() || !Space() || p_ == end_) return false;
+            if (length > 0xFFFF || !Value() || !Space() || p_ == end_) return false;
             doc_.values_[member].keyAt = at;
-            doc_.values_[member].keyLength = length;
+            doc_.values_[member].keyLength = static_cast<std::uint16_t>(length);
             ++count;
             if (*p_ == '}') break;
             if (*p_ != ',') return false;
@@ -596,6 +606,23 @@ nlohmann::json JsonDoc::ToJson(Index i) const {
         case Type::number_unsigned: return Json(static_cast<Json::number_unsigned_t>(v.unsigned_));
         case Type::number_float: return Json(v.real);
         default: return Json(nullptr);
+    }
+}
+
+void JsonDoc::ToJsonInto(Index i, Json& out) const {
+    const Value& v = values_[i];
+    if (v.type == Type::array) {
+        if (!out.is_array()) out = Json(Type::array);
+        auto& items = out.get_ref<Json::array_t&>();
+        items.resize(v.count);
+        std::size_t k = 0;
+        for (Index m = first(i); m < v.end; m = next(m))
+            ToJsonInto(m, items[k++]);
+    } else if (v.type == Type::string) {
+        if (!out.is_string()) out = Json(Type::string);
+        out.get_ref<Json::string_t&>().assign(string(i));
+    } else {
+        out = ToJson(i);
     }
 }
 

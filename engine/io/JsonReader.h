@@ -25,8 +25,8 @@ bool ReadJson(std::string_view text, nlohmann::json& out);
 
 /// A JSON text as a table of its values in the order they are written: a value's items or
 /// members follow it, and `end` skips its whole subtree. It reads what ReadJson reads, and
-/// ToJson gives ReadJson's tree; a text it refuses (malformed, or nesting over 256 deep) is
-/// left to ReadJson to judge.
+/// ToJson gives ReadJson's tree; a text it refuses (malformed, nesting over 256 deep, a key
+/// over 65,535 bytes) is left to ReadJson to judge.
 class JsonDoc {
 public:
     using Index = std::uint32_t;
@@ -56,20 +56,24 @@ public:
     Index find(Index i, std::string_view name) const;
     /// The value as ReadJson would have read it.
     nlohmann::json ToJson(Index i) const;
+    /// Makes `out` that value, keeping the storage of the arrays and strings it holds.
+    void ToJsonInto(Index i, nlohmann::json& out) const;
 
 private:
     static constexpr std::uint32_t kDecoded = 0x80000000u;  // in decoded_, not in the text
+    // 24 bytes: the table is as large as a third of the text.
     struct Value {
-        Index end = 0;           // the index after its subtree
+        Index end = 0;            // the index after its subtree
         std::uint32_t count = 0;  // items, members, or a string's length
-        std::uint32_t keyAt = 0, keyLength = 0;
+        std::uint32_t keyAt = 0;  // a member's key, with kDecoded
+        std::uint16_t keyLength = 0;
         Type type = Type::null;
-        std::uint32_t at = 0;  // a string's offset (with kDecoded)
         union {
             bool boolean;
             std::int64_t integer;
             std::uint64_t unsigned_;
             double real;
+            std::uint32_t at;  // a string's offset, with kDecoded
         };
         Value() : unsigned_(0) {}
     };

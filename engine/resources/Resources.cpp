@@ -1,5 +1,6 @@
 #include "engine/resources/Resources.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +18,11 @@
 
 namespace fern {
 
+// Values a field's reader is given, made from a table.
+struct Resources::FieldScratch {
+    Json list, text, other;
+};
+
 Resources::Resources(Engine& engine) : engine_(engine) {
     roots.emplace_back(FERN_ASSET_DIR);
     roots.emplace_back(FERN_GEN_ASSET_DIR);
@@ -26,22 +32,29 @@ namespace {
 
 // The candidates for a resource path in the order they are tried: each root, each extension,
 // the path as given and then with its first folder in lower case (when that differs).
-template <typename Try>
+template <typename Has, typename Try>
 bool EachCandidate(const std::vector<std::filesystem::path>& roots, std::string_view path,
-                   std::initializer_list<const char*> extensions, Try&& attempt) {
+                   std::initializer_list<const char*> extensions, Has&& rootHas, Try&& attempt) {
     std::string lowered(path);
     const auto slash = lowered.find('/');
     for (std::size_t i = 0; i < std::min(slash, lowered.size()); ++i)
         lowered[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[i])));
     const bool same = lowered == path;
+    const bool absolute = !path.empty() && path.front() == '/';
     std::string candidate;
     for (const auto& root : roots) {
         const std::string& base = root.native();
+        // A file under a folder the root does not have is not tried (a look costs a system call).
+        bool there[2] = {true, true};
+        if (!absolute && slash != std::string_view::npos)
+            for (int i = 0; i < (same ? 1 : 2); ++i)
+                there[i] = rootHas(base, std::string_view(i == 0 ? path : std::string_view(lowered)).substr(0, slash));
         for (const char* ext : extensions)
             for (int i = 0; i < (same ? 1 : 2); ++i) {
+                if (!there[i]) continue;
                 // As a path joined to a folder: an absolute one stands alone.
                 candidate.clear();
-                if (path.empty() || path.front() != '/') {
+                if (!absolute) {
                     candidate.assign(base);
                     if (!candidate.empty() && candidate.back() != '/') candidate += '/';
                 }
@@ -156,6 +169,15 @@ void EachItem(DocNode n, Fn&& fn) {
     EachItem(TreeNode{&tree}, fn);
 }
 
+// The value a field's reader is given: a tree's own, or one made from a table into storage kept
+// from the last (an allocation less per list and long text).
+const Json& FieldValue(TreeNode n, Resources::FieldScratch&) { return *n.j; }
+const Json& FieldValue(DocNode n, Resources::FieldScratch& s) {
+    Json& out = n.doc->is_array(n.i) ? s.list : n.doc->is_string(n.i) ? s.text : s.other;
+    n.doc->ToJsonInto(n.i, out);
+    return out;
+}
+
 // An override's "path", read as the tree's value("path", "") reads it.
 std::string PathOf(TreeNode o) { return o.j->value("path", std::string()); }
 std::string PathOf(DocNode o) {
@@ -188,10 +210,27 @@ struct NodeMembers {
 
 }  // namespace
 
+bool Resources::RootHas(const std::string& root, std::string_view name) const {
+    auto it = rootEntries_.find(root);
+    if (it == rootEntries_.end()) {
+        std::optional<std::vector<std::string>> names;
+        if (DIR* dir = ::opendir(root.c_str())) {
+            names.emplace();
+            while (const dirent* entry = ::readdir(dir))
+                names->emplace_back(entry->d_name);
+            ::closedir(dir);
+            std::sort(names->begin(), names->end());
+        }
+        it = rootEntries_.emplace(root, std::move(names)).first;
+    }
+    const auto& names = it->second;
+    return !names || std::binary_search(names->begin(), names->end(), name, std::less<>());
+}
+
 std::filesystem::path Resources::Locate(std::string_view path,
                                         std::initializer_list<const char*> extensions) const {
     std::filesystem::path found;
-    EachCandidate(roots, path, extensions, [&](const std::string& candidate) {
+    EachCandidate(roots, path, extensions, [this](const std::string& r, std::string_view n) { return RootHas(r, n); }, [&](const std::string& candidate) {
         struct stat st {};
         if (::stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         found = candidate;
@@ -206,7 +245,7 @@ AssetFile Resources::ReadResource(std::string_view path, std::initializer_list<c
     // first and reading after cost a system call more per file.
     AssetFile result = AssetFile::Absent;
     file.clear();
-    EachCandidate(roots, path, extensions, [&](const std::string& candidate) {
+    EachCandidate(roots, path, extensions, [this](const std::string& r, std::string_view n) { return RootHas(r, n); }, [&](const std::string& candidate) {
         result = ReadAssetFile(candidate, bytes, limit);
         if (result == AssetFile::Absent) return false;
         file = candidate;
@@ -235,7 +274,7 @@ AssetFile Resources::ReadHead(std::string_view path, const char* extension, std:
     AssetFile result = AssetFile::Absent;
     known.reset();
     file.clear();
-    EachCandidate(roots, path, {extension}, [&](const std::string& candidate) {
+    EachCandidate(roots, path, {extension}, [this](const std::string& r, std::string_view n) { return RootHas(r, n); }, [&](const std::string& candidate) {
         if (auto it = heads_.find(candidate); it != heads_.end()) {
             // Only a file the index describes as it is now is taken from it.
             struct stat st {};
@@ -413,6 +452,14 @@ Result<void> Resources::ApplyComponent(GameObject& go, Node comp, LoadContext& c
         if (!info->factory) return ctx.Fail("class '" + type + "' cannot be created from a scene");
         target = go.AddComponent(info->factory());
     }
+    // Each depth has its own values, should a field's reader build objects.
+    if (fieldScratch_.size() <= applying_) fieldScratch_.push_back(std::make_unique<FieldScratch>());
+    FieldScratch* scratch = fieldScratch_[applying_].get();
+    ++applying_;
+    struct Leave {
+        std::size_t& depth;
+        ~Leave() { --depth; }
+    } leave{applying_};
     Result<void> failed;
     EachSortedMember(comp, [&](std::string_view k, auto value) {
         if (k == "type" || k == "path") return true;
@@ -429,7 +476,7 @@ Result<void> Resources::ApplyComponent(GameObject& go, Node comp, LoadContext& c
             failed = ctx.Fail("class '" + type + "' has no field '" + std::string(k) + "'");
             return false;
         }
-        auto r = f->second(*target, AsJson(value), ctx);
+        auto r = f->second(*target, FieldValue(value, *scratch), ctx);
         if (!r.ok()) failed = Error{r.error().message + " (field '" + std::string(k) + "' of " + type + ")"};
         return r.ok();
     });

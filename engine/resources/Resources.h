@@ -61,7 +61,9 @@ class Resources {
 public:
     explicit Resources(Engine& engine);
     ~Resources();
-    /// Asset folders searched in order (the source assets, then generated ones).
+    /// Asset folders searched in order (the source assets, then generated ones). What each holds
+    /// at its top is listed at its first search, and a path under a folder not there is not
+    /// looked for in it: a top folder made in a root after that is not seen.
     std::vector<std::filesystem::path> roots;
     /// Texts held in memory by resource path ("Levels/1000" -> a level's text), found before
     /// any folder by LoadText and LoadJson: a playtester's level, a fuzzed file. Set them
@@ -110,6 +112,7 @@ public:
 
     struct CompiledNode;
     struct CompiledComponent;
+    struct FieldScratch;
 
 private:
     struct JsonAsset : ParsedJson {
@@ -145,6 +148,12 @@ private:
     Result<GameObject*> BuildCompiled(const CompiledNode& node, Transform* parent, LoadContext& ctx);
     Result<void> ApplyCompiled(GameObject& go, const CompiledComponent& comp, LoadContext& ctx,
                                bool allowExisting);
+    // Whether folder `root` has `name` at its top (true when it cannot be listed).
+    bool RootHas(const std::string& root, std::string_view name) const;
+    // ApplyComponent's field values made from a table, by nesting depth: they keep their storage.
+    std::vector<std::unique_ptr<FieldScratch>> fieldScratch_;
+    std::size_t applying_ = 0;
+    mutable std::unordered_map<std::string, std::optional<std::vector<std::string>>> rootEntries_;
     Engine& engine_;
     struct CompiledPrefab;
     std::map<const PrefabAsset*, std::unique_ptr<CompiledPrefab>> compiled_;

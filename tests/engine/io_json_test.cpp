@@ -128,5 +128,21 @@ TEST(JsonDoc, WalksMembersAndItemsInTheirWrittenOrder) {
     EXPECT_EQ(doc.next(empty), doc.next(list));
 }
 
+TEST(JsonDoc, AValueMadeIntoKeptStorageIsTheValueAlone) {
+    // Each value is made into what the one before left, as a builder's field values are.
+    const char* texts[] = {
+        "[1, 2, 3]", "[4]", "[[1, 2], \"long enough to be kept on the heap\"]", "[[3], \"short\"]", "\"text\"",
+        "[]", "{\"a\": [1]}", "7", "[-1.5, null, true]", "\"\"", "[{\"b\": 2}, [[]]]", "[1, 2, 3, 4, 5]",
+    };
+    Json kept;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        JsonDoc doc;
+        ASSERT_TRUE(doc.Read(text));
+        doc.ToJsonInto(JsonDoc::root(), kept);
+        ExpectSameTree(kept, Json::parse(text), text);
+    }
+}
+
 }  // namespace
 }  // namespace fern
