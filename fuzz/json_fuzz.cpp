@@ -2,7 +2,8 @@
 // live objects with the game's component classes, and animator controllers. The first byte
 // chooses the reader ('p' prefab, 's' scene, anything else a controller), the rest is the file.
 // A built tree runs a few frames, so its components wake, start and update once. Every text is
-// also read by the game's own JSON reader, which must give nlohmann's tree or refuse it as well.
+// also read by the game's own JSON reader, which must give nlohmann's tree or refuse it as well,
+// and by the table the loaders build from, which must agree with the reader.
 #include <string>
 
 #include "engine/anim/Animation.h"
@@ -41,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fern::Json theirs = fern::Json::parse(text, nullptr, false, true);
         fizz::fuzz::Expect(read == !theirs.is_discarded(), "the JSON reader and nlohmann's differ on validity");
         fizz::fuzz::Expect(!read || SameTree(ours, theirs), "the JSON reader's tree differs from nlohmann's");
+        // The table that scenes and prefabs are built from reads no text the reader refuses, and
+        // gives its tree.
+        fern::JsonDoc doc;
+        if (doc.Read(text)) {
+            fizz::fuzz::Expect(read, "the JSON table reads a text the reader refuses");
+            fizz::fuzz::Expect(SameTree(doc.ToJson(fern::JsonDoc::root()), ours), "the JSON table's tree differs");
+        }
     }
     fern::Engine engine;
     engine.prefs.OpenInMemory();

@@ -546,7 +546,7 @@ nlohmann::ordered_json Session::Describe() const {
     nlohmann::ordered_json counts = nlohmann::ordered_json::array();
     for (const CollectedIngredients& entry : b.ingrTarget)
         counts.push_back(entry.count);
-    j["ingrTarget"] = counts;
+    j["ingrTarget"] = std::move(counts);
     // What the player reads on the goal panel: each tile's counter as drawn, and whether the
     // tile has hidden it for its check.
     nlohmann::ordered_json panel = nlohmann::ordered_json::array();
@@ -558,7 +558,7 @@ nlohmann::ordered_json Session::Describe() const {
                          {"text", text ? text->text : ""},
                          {"done", counter && !counter->activeSelf()}});
     }
-    j["goalPanel"] = panel;
+    j["goalPanel"] = std::move(panel);
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (int row = 0; row < b.maxRows; ++row) {
         nlohmann::ordered_json line = nlohmann::ordered_json::array();
@@ -578,15 +578,15 @@ nlohmann::ordered_json Session::Describe() const {
                 p["color"] = piece->COLOR;
                 p["type"] = NameOf(piece->CurrentType);
                 p["bombTimer"] = piece->bombTimer;
-                c["item"] = p;
+                c["item"] = std::move(p);
             } else {
                 c["item"] = nullptr;
             }
-            line.push_back(c);
+            line.push_back(std::move(c));
         }
-        rows.push_back(line);
+        rows.push_back(std::move(line));
     }
-    j["cells"] = rows;
+    j["cells"] = std::move(rows);
     DescribeGame(j);
     return j;
 }
@@ -606,7 +606,7 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
     list(e.Find("CanvasGlobal"));
     if (const fern::GameObject* level = lm().Level.get())
         if (const fern::Transform* canvas = level->transform()->Find("Canvas")) list(canvas->gameObject());
-    j["popups"] = popups;
+    j["popups"] = std::move(popups);
     j["openLevel"] = InitScript::openLevel;
 
     const fern::PlayerPrefs& prefs = e.prefs;
@@ -617,7 +617,7 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
     nlohmann::ordered_json boosts;
     for (const auto& [type, name] : fern::EnumNames<BoostType>::Get())
         if (type != BoostType::None) boosts[name] = prefs.GetInt(PrefKeys::BoostKey(type));
-    store["boosts"] = boosts;
+    store["boosts"] = std::move(boosts);
     // Stars by level number, in level order (the keys sort by their zero-padded numbers).
     std::vector<std::pair<int, int>> stars;
     for (const auto& [key, value] : prefs.Entries()) {
@@ -631,18 +631,18 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
     nlohmann::ordered_json byLevel = nlohmann::ordered_json::object();
     for (const auto& [level, n] : stars)
         byLevel[std::to_string(level)] = n;
-    store["stars"] = byLevel;
-    j["store"] = store;
+    store["stars"] = std::move(byLevel);
+    j["store"] = std::move(store);
 
     nlohmann::ordered_json all = nlohmann::ordered_json::object();
     for (const auto& entry : prefs.Entries())
         std::visit([&all, &key = entry.first](const auto& v) { all[key] = v; }, entry.second);
-    j["prefs"] = all;
+    j["prefs"] = std::move(all);
 
     nlohmann::ordered_json scenes = nlohmann::ordered_json::array();
     for (int i = 0; i < e.SceneCount(); ++i)
         if (e.IsSceneLoaded(i)) scenes.push_back(e.SceneName(i));
-    j["scenes"] = scenes;
+    j["scenes"] = std::move(scenes);
     j["bonus"] = BonusState(e);
 
     j["adsShown"] = Advertising::adsShown;
@@ -651,7 +651,7 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
     if (const fern::HouseVideoAds* v = videos())
         for (const auto& [placement, count] : v->Shown())
             if (placement != Advertising::videoZone) shown[placement] = count;
-    j["videosShown"] = shown;
+    j["videosShown"] = std::move(shown);
     j["showEvery"] = Advertising::showEvery;
 
     // Only sessions that use them say so, so earlier outputs stay as they were.
@@ -670,7 +670,7 @@ void Session::DescribeGame(nlohmann::ordered_json& j) const {
         const bool windowShown =
             window && window->window && window->window->activeInHierarchy() && window->game();
         cp["window"] = windowShown ? nlohmann::ordered_json(window->game()->Name) : nlohmann::ordered_json();
-        j["crossPromotion"] = cp;
+        j["crossPromotion"] = std::move(cp);
     }
     j["shop"] = DescribeShop();
 }
@@ -686,7 +686,7 @@ nlohmann::ordered_json Session::DescribeShop() const {
         nlohmann::ordered_json rows = nlohmann::ordered_json::object();
         for (const auto& [name, text] : panel->ShownRows())
             rows[name] = text;
-        shop["result"] = {{"title", panel->TitleText()}, {"rows", rows}};
+        shop["result"] = {{"title", panel->TitleText()}, {"rows", std::move(rows)}};
     } else {
         shop["result"] = nullptr;
     }

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fern {
 
@@ -33,14 +36,47 @@ constexpr auto kClasses = [] {
     return t;
 }();
 
-inline std::uint64_t Eight(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 inline bool Is(char c, unsigned char cls) {
     return (kClasses[static_cast<unsigned char>(c)] & cls) != 0;
+}
+
+// The first character from `p` that is not white space (a line's indentation), or `end`.
+inline const char* SkipBlanks(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'), ret = _mm_set1_epi8('\r'),
+                  tab = _mm_set1_epi8('\t');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, ret), _mm_cmpeq_epi8(v, tab)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (other != 0) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (p < end && Is(*p, kBlank))
+        ++p;
+    return p;
+}
+
+// The first character from `p` that does not stand for itself in a string (a quote, a
+// backslash, a control character or a byte of a longer UTF-8 sequence), or `end`.
+inline const char* SkipPlain(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: bytes from 0x80 up compare below 0x20 too.
+        const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, below),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (mask != 0) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && Is(*p, kPlain))
+        ++p;
+    return p;
 }
 
 // A number as the lexer types it.
@@ -71,13 +107,15 @@ protected:
     }
 
     // Skips white space and comments; false on a comment that is not one.
+    // Most tokens follow the last with no space between, or with one.
     bool Space() {
+        if (p_ < end_ && !Is(*p_, kBlank) && *p_ != '/') return true;
+        return SpaceAndComments();
+    }
+
+    bool SpaceAndComments() {
         for (;;) {
-            // Indentation, eight spaces at a time.
-            while (end_ - p_ >= 8 && Eight(p_) == 0x2020202020202020ull)
-                p_ += 8;
-            while (p_ < end_ && Is(*p_, kBlank))
-                ++p_;
+            p_ = SkipBlanks(p_, end_);
             if (p_ == end_ || *p_ != '/') return true;
             if (end_ - p_ < 2) return false;
             if (p_[1] == '/') {
@@ -303,8 +341,7 @@ protected:
     bool String(std::string& out) {
         ++p_;
         const char* start = p_;
-        while (p_ < end_ && Is(*p_, kPlain))
-            ++p_;
+        p_ = SkipPlain(p_, end_);
         out.assign(start, p_);
         if (p_ < end_ && *p_ == '"') {
             ++p_;
@@ -456,8 +493,7 @@ private:
     bool String(std::uint32_t& at, std::uint32_t& length) {
         ++p_;
         const char* start = p_;
-        while (p_ < end_ && Is(*p_, kPlain))
-            ++p_;
+        p_ = SkipPlain(p_, end_);
         if (p_ < end_ && *p_ == '"') {
             at = Offset(start);
             length = static_cast<std::uint32_t>(p_ - start);
@@ -611,6 +647,17 @@ nlohmann::json JsonDoc::ToJson(Index i) const {
 
 void JsonDoc::ToJsonInto(Index i, Json& out) const {
     const Value& v = values_[i];
+    // A number or flag over one of its kind is written in place.
+    if (v.type == out.type()) {
+        switch (v.type) {
+            case Type::boolean: *out.get_ptr<Json::boolean_t*>() = v.boolean; return;
+            case Type::number_integer: *out.get_ptr<Json::number_integer_t*>() = v.integer; return;
+            case Type::number_unsigned: *out.get_ptr<Json::number_unsigned_t*>() = v.unsigned_; return;
+            case Type::number_float: *out.get_ptr<Json::number_float_t*>() = v.real; return;
+            case Type::null: return;
+            default: break;
+        }
+    }
     if (v.type == Type::array) {
         if (!out.is_array()) out = Json(Type::array);
         auto& items = out.get_ref<Json::array_t&>();

@@ -121,6 +121,13 @@ void EachMember(DocNode n, Fn&& fn) {
         fn(n.doc->key(m), DocNode{n.doc, m});
 }
 
+// Keys in the tree's order; their first letters tell most apart.
+inline bool Before(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a.front() != b.front())
+        return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+    return a < b;
+}
+
 // Members in the tree's order, by key with the last of repeated keys, until `fn` says stop.
 template <typename Fn>
 void EachSortedMember(TreeNode n, Fn&& fn) {
@@ -144,7 +151,7 @@ void EachSortedMember(DocNode n, Fn&& fn) {
         entries[k++] = {n.doc->key(m), m};
     // Few members each: an insertion sort, stable so that repeated keys keep their order.
     for (std::size_t i = 1; i < count; ++i)
-        for (std::size_t j = i; j > 0 && entries[j].first < entries[j - 1].first; --j)
+        for (std::size_t j = i; j > 0 && Before(entries[j].first, entries[j - 1].first); --j)
             std::swap(entries[j], entries[j - 1]);
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 1 < count && entries[i + 1].first == entries[i].first) continue;
@@ -720,9 +727,11 @@ template <typename Node>
 Result<GameObject*> Resources::BuildFrom(Node node, Transform* parent, LoadContext& ctx) {
     if (!IsObject(node)) return ctx.Fail("an object must be a JSON object");
     const NodeMembers<Node> m(node);
-    const std::string savedPath = ctx.objectPath;
-    const std::string name = m.name ? AsString(*m.name) : std::string("GameObject");
-    ctx.objectPath = savedPath.empty() ? name : savedPath + "/" + name;
+    // The path grows by this node's name and is cut back when it is built.
+    const std::size_t savedPath = ctx.objectPath.size();
+    std::string name = m.name ? AsString(*m.name) : std::string("GameObject");
+    if (savedPath > 0) ctx.objectPath += '/';
+    ctx.objectPath += name;
     GameObject* go = nullptr;
     if (m.prefab) {
         if (!Is(*m.prefab, Json::value_t::string)) return ctx.Fail("\"prefab\" must be a resource path");
@@ -737,9 +746,9 @@ Result<GameObject*> Resources::BuildFrom(Node node, Transform* parent, LoadConte
         go = *built;
         inner.root = go;
         inner.RunDeferred();
-        if (m.name) go->name = name;
+        if (m.name) go->name = std::move(name);
     } else {
-        go = engine_.CreateDeferred(name, parent);
+        go = engine_.CreateDeferred(std::move(name), parent);
     }
     if (!ctx.root) ctx.root = go;
     Transform* t = go->transform();
@@ -795,7 +804,7 @@ Result<GameObject*> Resources::BuildFrom(Node node, Transform* parent, LoadConte
             return failed.ok();
         });
     if (!failed.ok()) return failed.error();
-    ctx.objectPath = savedPath;
+    ctx.objectPath.resize(savedPath);
     return go;
 }
 
