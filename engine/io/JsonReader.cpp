@@ -40,41 +40,39 @@ inline bool Is(char c, unsigned char cls) {
     return (kClasses[static_cast<unsigned char>(c)] & cls) != 0;
 }
 
-// The first character from `p` that is not white space (a line's indentation), or `end`.
-inline const char* SkipBlanks(const char* p, const char* end) {
 #if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' '), newline = _mm_set1_epi8('\n'), ret = _mm_set1_epi8('\r'),
-                  tab = _mm_set1_epi8('\t');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, newline)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, ret), _mm_cmpeq_epi8(v, tab)));
-        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
-        if (other != 0) return p + __builtin_ctz(other);
-        p += 16;
-    }
-#endif
-    while (p < end && Is(*p, kBlank))
-        ++p;
-    return p;
+// Of sixteen characters, a mask of those that end a run of white space.
+inline unsigned NotBlank(__m128i v) {
+    const __m128i blank =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
 }
 
-// The first character from `p` that does not stand for itself in a string (a quote, a
-// backslash, a control character or a byte of a longer UTF-8 sequence), or `end`.
-inline const char* SkipPlain(const char* p, const char* end) {
+// Of sixteen characters, a mask of those that do not stand for themselves in a string (a
+// quote, a backslash, a control character or a byte of a longer UTF-8 sequence).
+inline unsigned NotPlain(__m128i v) {
+    // Signed: bytes from 0x80 up compare below 0x20 too.
+    const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+#endif
+
+// The first character from `p` not of class `cls` (white space, a string's plain characters),
+// or `end`: a line's indentation and most strings are passed sixteen characters at a time.
+template <unsigned char cls>
+inline const char* Skip(const char* p, const char* end) {
 #if defined(__SSE2__)
-    const __m128i below = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed: bytes from 0x80 up compare below 0x20 too.
-        const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, below),
-                                          _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-        if (mask != 0) return p + __builtin_ctz(mask);
+        const unsigned stops = cls == kBlank ? NotBlank(v) : NotPlain(v);
+        if (stops != 0) return p + __builtin_ctz(stops);
         p += 16;
     }
 #endif
-    while (p < end && Is(*p, kPlain))
+    while (p < end && Is(*p, cls))
         ++p;
     return p;
 }
@@ -115,7 +113,7 @@ protected:
 
     bool SpaceAndComments() {
         for (;;) {
-            p_ = SkipBlanks(p_, end_);
+            p_ = Skip<kBlank>(p_, end_);
             if (p_ == end_ || *p_ != '/') return true;
             if (end_ - p_ < 2) return false;
             if (p_[1] == '/') {
@@ -341,7 +339,7 @@ protected:
     bool String(std::string& out) {
         ++p_;
         const char* start = p_;
-        p_ = SkipPlain(p_, end_);
+        p_ = Skip<kPlain>(p_, end_);
         out.assign(start, p_);
         if (p_ < end_ && *p_ == '"') {
             ++p_;
@@ -493,7 +491,7 @@ private:
     bool String(std::uint32_t& at, std::uint32_t& length) {
         ++p_;
         const char* start = p_;
-        p_ = SkipPlain(p_, end_);
+        p_ = Skip<kPlain>(p_, end_);
         if (p_ < end_ && *p_ == '"') {
             at = Offset(start);
             length = static_cast<std::uint32_t>(p_ - start);
