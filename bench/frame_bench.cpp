@@ -13,12 +13,12 @@ struct Mover : Component {
     float phase = 0;
     void Update() override {
         phase += static_cast<float>(engine().time.deltaTime);
-        transform()->localPosition.x = phase;
+        transform()->localPosition.Set(&Vector3::x, phase);
     }
     Routine Wander() {
         for (;;) {
             co_await WaitFixedStep();
-            transform()->localScale.y = 1.0f + 0.01f * transform()->localPosition.x;
+            transform()->localScale.Set(&Vector3::y, 1.0f + 0.01f * transform()->localPosition.x);
             co_await WaitSeconds(0.05);
             co_await WaitFrame();
         }

@@ -164,7 +164,7 @@ namespace {
 // The built-in properties as plain functions.
 template <TransformVector Transform::*V, float Vector3::*P>
 float AxisGet(GameObject& g, Component*) {
-    return (g.transform()->*V).*P;
+    return (g.transform()->*V).vector().*P;
 }
 template <TransformVector Transform::*V, float Vector3::*P>
 void AxisSet(GameObject& g, Component*, float v) {

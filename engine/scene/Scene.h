@@ -172,29 +172,60 @@ inline Transform* OwnerAt(const void* value, std::uint8_t at);
 inline void NoteWrite(Transform* t);
 }  // namespace scene_detail
 
-/// A Transform's local position or scale: a Vector3 whose whole writes (=, +=, -=) tell a
-/// watcher of the Transform. Writes of one coordinate (localPosition.x = v) are not seen: write
-/// the vector. A copy is a plain vector again.
-class TransformVector : public Vector3 {
+/// One coordinate of a Transform's local position or scale. It reads as a float and cannot be
+/// written on its own (there is no assignment): a write goes through its TransformVector, whose
+/// every write a watcher hears of.
+class TransformCoordinate {
 public:
-    TransformVector(const TransformVector& o) : Vector3(o) {}
-    TransformVector& operator=(const TransformVector& o) { return *this = static_cast<const Vector3&>(o); }
+    TransformCoordinate(const TransformCoordinate&) = delete;
+    TransformCoordinate& operator=(const TransformCoordinate&) = delete;
+    operator float() const { return value_; }
+
+private:
+    friend class TransformVector;
+    explicit TransformCoordinate(float v) : value_(v) {}
+    float value_;
+};
+
+/// A Transform's local position or scale: reads as a Vector3; every write (=, +=, -=, Set) tells
+/// a watcher of the Transform. Its coordinates read as floats but are written only through Set,
+/// so no write can slip past a watcher.
+class TransformVector {
+public:
+    TransformCoordinate x, y, z;
+
+    TransformVector& operator=(const TransformVector& o) { return *this = o.vector(); }
     TransformVector& operator=(const Vector3& v) {
-        Vector3::operator=(v);
+        x.value_ = v.x;
+        y.value_ = v.y;
+        z.value_ = v.z;
         Wrote();
         return *this;
     }
-    TransformVector& operator+=(Vector3 d) { return *this = *this + d; }
-    TransformVector& operator-=(Vector3 d) { return *this = *this - d; }
-    /// Writes one coordinate (`Set(&Vector3::x, v)`) so that a watcher hears of it.
+    TransformVector& operator+=(Vector3 d) { return *this = vector() + d; }
+    TransformVector& operator-=(Vector3 d) { return *this = vector() - d; }
+    /// Writes one coordinate (`Set(&Vector3::x, v)`).
     void Set(float Vector3::*axis, float value) {
-        this->*axis = value;
-        Wrote();
+        Vector3 v = vector();
+        v.*axis = value;
+        *this = v;
     }
+
+    operator Vector3() const { return vector(); }
+    Vector3 vector() const { return {x.value_, y.value_, z.value_}; }
+    Vector3 operator+(Vector3 o) const { return vector() + o; }
+    Vector3 operator-(Vector3 o) const { return vector() - o; }
+    Vector3 operator*(float s) const { return vector() * s; }
+    Vector3 operator/(float s) const { return vector() / s; }
+    Vector3 operator-() const { return -vector(); }
+    bool operator==(const Vector3& o) const { return vector() == o; }
+    Vector2 xy() const { return {x.value_, y.value_}; }
+    float Magnitude() const { return vector().Magnitude(); }
 
 private:
     friend class Transform;
-    explicit TransformVector(Vector3 v) : Vector3(v) {}
+    explicit TransformVector(Vector3 v) : x(v.x), y(v.y), z(v.z) {}
+    TransformVector(const TransformVector&) = delete;
     void Wrote() {
         if (watched_) scene_detail::NoteWrite(scene_detail::OwnerAt(this, at_));
     }

@@ -608,10 +608,10 @@ TEST_F(AnimFixture, AFinishedClipOverManyObjectsPutsBackEachOneSomethingElseMove
         const std::vector<float> held{2, 3, 40, 5};
         ASSERT_EQ(pose(), held);
         Transform& t = *parts[static_cast<std::size_t>(moved)];
-        t.localScale.x = 9;
+        t.localScale.Set(&Vector3::x, 9);
         t.localRotation = 9;
-        t.localPosition.y = 9;
-        t.localPosition.x = 7;  // not in the clip: it stays
+        t.localPosition.Set(&Vector3::y, 9);
+        t.localPosition.Set(&Vector3::x, 7);  // not in the clip: it stays
         engine.Frame(1.0 / 60);
         EXPECT_EQ(pose(), held) << names[moved] << " moved";
         EXPECT_EQ(t.localPosition.x, 7) << names[moved] << " moved";
@@ -640,7 +640,7 @@ TEST_F(AnimFixture, TheBoardIntroClipEndsAtRestAndFiresItsEventOnce) {
     float lowest = board->transform()->localPosition.x;
     for (int i = 0; i < 90; ++i) {
         engine.Frame(1.0 / 60);
-        lowest = std::min(lowest, board->transform()->localPosition.x);
+        lowest = std::min<float>(lowest, board->transform()->localPosition.x);
     }
     EXPECT_NEAR(lowest, pos.x - 0.2f, 0.01f) << "it overshoots to the left before settling";
     EXPECT_EQ(board->transform()->localPosition, pos);

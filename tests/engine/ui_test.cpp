@@ -341,13 +341,17 @@ RectTransform* RectOf(LayoutGame& g, const char* path) {
 }
 
 const LayoutChange kLayoutChanges[] = {
-    {"TransformMoved", [](LayoutGame& g) { g.Get("C/A/A2")->transform()->localPosition.x += 13; }},
+    {"TransformMoved",
+     [](LayoutGame& g) {
+         Transform* t = g.Get("C/A/A2")->transform();
+         t->localPosition.Set(&Vector3::x, t->localPosition.x + 13);
+     }},
     {"AnchoredPosition", [](LayoutGame& g) { RectOf(g, "C/A")->anchoredPosition = {30, 80}; }},
     {"SizeDeltaOfAParent", [](LayoutGame& g) { RectOf(g, "C/A")->sizeDelta = {360, 240}; }},
     {"Anchors", [](LayoutGame& g) { RectOf(g, "C/A/A1")->anchorMin = {0.25f, 0}; }},
     {"Pivot", [](LayoutGame& g) { RectOf(g, "C/A/A2")->pivot = {1, 1}; }},
     {"ScaleOfAParent", [](LayoutGame& g) { g.Get("C/A")->transform()->localScale = {2, 0.5f, 1}; }},
-    {"ScaleOfAnObjectWithoutRect", [](LayoutGame& g) { g.Get("C/B/B1")->transform()->localScale.x = 3; }},
+    {"ScaleOfAnObjectWithoutRect", [](LayoutGame& g) { g.Get("C/B/B1")->transform()->localScale.Set(&Vector3::x, 3); }},
     {"Rotation", [](LayoutGame& g) { g.Get("C/B")->transform()->localRotation = 30; }},
     {"GroupAlpha", [](LayoutGame& g) { g.Get("C/A")->GetComponent<CanvasGroup>()->alpha = 0.5f; }},
     {"GroupStopsBlocking",
@@ -478,7 +482,7 @@ TEST(UiLayoutCache, ANegativeZeroLeftByAPassIsStillFoldedByTheNext) {
     g.run.Frames(1);
     RectTransform* rt = RectOf(g, "C/A/A1");
     rt->anchoredPosition.x = -0.0f;
-    rt->transform()->localPosition.x = -0.0f;
+    rt->transform()->localPosition.Set(&Vector3::x, -0.0f);
     g.run.Frames(1);
     EXPECT_TRUE(std::signbit(rt->anchoredPosition.x));
     g.run.Frames(1);
