@@ -936,7 +936,7 @@ bool Animator::Rebind() {
     if (controller_ != bound_) bindings_.clear();  // a pooled object keeps its bindings across uses
     bound_ = controller_;
     resetPending_ = false;
-    sleeps_ = engine().lean();
+    sleeps_ = engine().animatorsSleep();
     Changed();
     values_.clear();
     state_ = -1;

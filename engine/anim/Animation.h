@@ -468,9 +468,10 @@ private:
 /// Drives its object with an AnimatorController: parameters, states and transitions. Starts in
 /// the default state with default parameters; unless keepStateOnDisable, disabling the
 /// component or its object returns it there.
-/// In a lean engine a settled animator sleeps: it leaves the frame's walk until something that
-/// could change what it does happens (a parameter, Play, a controller, its speed, disabling,
-/// a write to a Transform it holds), and then first runs its clock on by the frames it slept.
+/// A settled animator whose pose is all on Transforms (or which holds none) sleeps: it leaves
+/// the frame's walk until something that could change what it does happens (a parameter, Play,
+/// a controller, its speed, disabling, a write to a Transform it holds), and then first runs
+/// its clock on by the frames it slept.
 class Animator : public Cloneable<Animator> {
 public:
     // The settings, then what a frame's step reads: most animators are settled, and their step
@@ -486,7 +487,7 @@ private:
     // looping and has no event left to fire.
     bool settled_ = false;
     bool fromStart_ = false;  // events at the current time still due
-    bool sleeps_ = false;     // on a lean engine, where a settled animator sleeps
+    bool sleeps_ = false;     // on an engine where settled animators sleep
     // A settled clip that moves only Transforms, and those Transforms as they were held: while
     // they are unchanged there is nothing to put back.
     bool holdsTransforms_ = false;
@@ -543,6 +544,8 @@ public:
     float normalizedTime();
     /// Length in seconds of the current state's clip (0 without one).
     float currentClipLength();
+    /// True while it sleeps out of the frame's walk (see the class comment).
+    bool asleep() const { return asleep_; }
 
     /// Registers "Animator" (fields controller, speed, updateMode, keepStateOnDisable; methods
     /// SetTrigger, ResetTrigger and Play taking a name).
@@ -551,6 +554,9 @@ public:
 protected:
     void OnDisable() override;
     void EngineAnimate(float dt, float unscaledDt) override;
+    void EngineCatchUp() override {
+        if (asleep_) CatchUp();
+    }
 
 private:
     friend class AnimatorSpeed;
@@ -569,7 +575,7 @@ private:
         conditionsQuiet_ = exitsQuiet_ = settled_ = false;
         Wake();
     }
-    // Lean engines: leaves the frame's walk while settled (see the class comment), and comes back.
+    // Leaves the frame's walk while settled (see the class comment), and comes back.
     void Sleep();
     void Wake() {
         if (asleep_) WakeUp();

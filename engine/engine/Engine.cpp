@@ -28,6 +28,7 @@ Engine::Engine(EngineConfig config)
       routines(Scheduler::Clocks{&time.time, &time.realtimeSinceStartup, &time.frameCount}) {
     log.echo = config.echoLog;
     lean_ = config.lean;
+    animatorsSleep_ = config.animatorsSleep;
     scenes_.push_back({"main", true});
     prefs.OpenInMemory();
     services.FillMissingWithFakes();
@@ -238,6 +239,17 @@ void Engine::CompactLists() {
         l.holes = 0;
         l.purge = false;
     }
+}
+
+// A run of frames with new clocks begins. Frames of a real clock differ all the time: rather
+// than keep every frame a component may sleep through, those asleep catch up now and then.
+void Engine::LogAnimateStep(float dt, float unscaledDt) {
+    if (animateSteps_.size() >= kMaxStepRuns) {
+        for (Component* c : List(FrameHook::Animate).items)
+            if (c && c->HookPaused(FrameHook::Animate)) c->EngineCatchUp();
+        animateSteps_.clear();
+    }
+    animateSteps_.push_back({animatePasses_, dt, unscaledDt});
 }
 
 template <typename Fn>
@@ -722,11 +734,10 @@ void Engine::Frame(double realDt) {
     // 4. animation
     const float dt = static_cast<float>(time.deltaTime);
     const float unscaledDt = static_cast<float>(time.unscaledDeltaTime);
-    if (lean_ && (animateSteps_.empty() || std::bit_cast<std::uint32_t>(animateSteps_.back().dt) !=
-                                               std::bit_cast<std::uint32_t>(dt) ||
-                  std::bit_cast<std::uint32_t>(animateSteps_.back().unscaledDt) !=
-                      std::bit_cast<std::uint32_t>(unscaledDt)))
-        animateSteps_.push_back({animatePasses_, dt, unscaledDt});
+    if (animateSteps_.empty() ||
+        std::bit_cast<std::uint32_t>(animateSteps_.back().dt) != std::bit_cast<std::uint32_t>(dt) ||
+        std::bit_cast<std::uint32_t>(animateSteps_.back().unscaledDt) != std::bit_cast<std::uint32_t>(unscaledDt))
+        LogAnimateStep(dt, unscaledDt);
     ++animatePasses_;
     animating_ = true;
     ForEachIn(FrameHook::Animate, [&](Component& c) {

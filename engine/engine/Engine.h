@@ -68,6 +68,9 @@ struct EngineConfig {
     bool echoLog = false;  ///< copy log lines to stderr
     /// A lean headless engine: see Engine::lean.
     bool lean = false;
+    /// Settled animators leave the frame's walk until something wakes them (see Animator);
+    /// off, every animator steps every frame, which gives the same results more slowly.
+    bool animatorsSleep = true;
 };
 
 /// What the engine keeps for one component class: its components, oldest first, so a lookup by
@@ -117,6 +120,8 @@ public:
     /// still made), no curves on sprite colours, sorting orders or sheet frames. Fixed at
     /// creation.
     bool lean() const { return lean_; }
+    /// See EngineConfig::animatorsSleep. Fixed at creation.
+    bool animatorsSleep() const { return animatorsSleep_; }
 
     // ---- objects ----
     /// Creates an active, empty object under `parent` (null: a root of the active scene).
@@ -248,9 +253,11 @@ public:
                                                                                    : animatePasses_ - 1;
     }
     /// Calls fn(deltaTime, unscaledDeltaTime) with the clocks of each animate phase from number
-    /// `from` up to `to` (not included), in order. Lean engines only: a full one keeps none.
+    /// `from` up to `to` (not included), in order. The engine keeps them back to the last time
+    /// it called Component::EngineCatchUp (`from` must not be older).
     template <typename Fn>
     void ForEachAnimateStep(std::uint64_t from, std::uint64_t to, Fn&& fn) const {
+        Check(animateSteps_.empty() || from >= animateSteps_.front().first, "animate clocks forgotten already");
         auto run = std::upper_bound(animateSteps_.begin(), animateSteps_.end(), from,
                                     [](std::uint64_t p, const StepRun& r) { return p < r.first; });
         if (run != animateSteps_.begin()) --run;
@@ -392,6 +399,10 @@ private:
         float unscaledDt;
     };
     std::vector<StepRun> animateSteps_;
+    // Beyond this many runs (frames of uneven length), the components asleep catch up and the
+    // runs are forgotten.
+    static constexpr std::size_t kMaxStepRuns = 1024;
+    void LogAnimateStep(float dt, float unscaledDt);
     std::uint64_t animatePasses_ = 0;
     std::uint32_t animateAt_ = 0;  // the slot being visited while animating_
     bool animating_ = false;
@@ -408,6 +419,7 @@ private:
     std::uint64_t nextSerial_ = 0;
     bool inFrame_ = false;
     bool lean_ = false;
+    bool animatorsSleep_ = true;
 };
 
 }  // namespace fern

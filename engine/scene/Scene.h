@@ -583,6 +583,9 @@ protected:
     virtual void OnDestroy() {}
     /// Engine-internal step (animators, particles): called after routines each frame.
     virtual void EngineAnimate(float /*dt*/, float /*unscaledDt*/) {}
+    /// Called while this component's Animate hook is paused, before the engine forgets the
+    /// clocks of the animate phases so far (Engine::ForEachAnimateStep): take them now.
+    virtual void EngineCatchUp() {}
     /// Called when the application is paused/resumed or gains/loses focus.
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
