@@ -1317,15 +1317,20 @@ void Animator::WakeUp() {
     PauseHook(FrameHook::Animate, false);
 }
 
-// The same additions, in the same order, as the settled step of each frame slept.
+// The same additions, in the same order, as the settled step of each frame slept; the frames
+// of a run have the same clocks, so the same step.
 void Animator::CatchUp() {
     const std::uint64_t now = engine().AnimatePassesAt(*this);
-    engine().ForEachAnimateStep(sleptAt_, now, [this](float dt, float unscaledDt) {
+    engine().ForEachAnimateStep(sleptAt_, now, [this](float dt, float unscaledDt, std::uint64_t frames) {
         const double step =
             static_cast<double>(updateMode == AnimatorUpdateMode::UnscaledTime ? unscaledDt : dt) * speed;
         if (step <= 0) return;
         fromStart_ = false;
-        time_ += settledRate_ > 0 ? step * settledRate_ : 0;
+        const double add = settledRate_ > 0 ? step * settledRate_ : 0;
+        double t = time_;
+        for (std::uint64_t i = 0; i < frames; ++i)
+            t += add;
+        time_ = t;
     });
     sleptAt_ = now;
 }

@@ -252,9 +252,10 @@ public:
         return c.slots_[static_cast<std::size_t>(FrameHook::Animate)] <= animateAt_ ? animatePasses_
                                                                                    : animatePasses_ - 1;
     }
-    /// Calls fn(deltaTime, unscaledDeltaTime) with the clocks of each animate phase from number
-    /// `from` up to `to` (not included), in order. The engine keeps them back to the last time
-    /// it called Component::EngineCatchUp (`from` must not be older).
+    /// Calls fn(deltaTime, unscaledDeltaTime, n) for the animate phases from number `from` up to
+    /// `to` (not included), in order, for each run of n phases in a row with the same clocks.
+    /// The engine keeps them back to the last time it called Component::EngineCatchUp (`from`
+    /// must not be older).
     template <typename Fn>
     void ForEachAnimateStep(std::uint64_t from, std::uint64_t to, Fn&& fn) const {
         Check(animateSteps_.empty() || from >= animateSteps_.front().first, "animate clocks forgotten already");
@@ -262,9 +263,10 @@ public:
                                     [](std::uint64_t p, const StepRun& r) { return p < r.first; });
         if (run != animateSteps_.begin()) --run;
         for (std::uint64_t p = from; p < to && run != animateSteps_.end(); ++run) {
-            const std::uint64_t end = run + 1 == animateSteps_.end() ? animatePasses_ : (run + 1)->first;
-            for (; p < to && p < end; ++p)
-                fn(run->dt, run->unscaledDt);
+            const std::uint64_t end = std::min(to, run + 1 == animateSteps_.end() ? animatePasses_ : (run + 1)->first);
+            if (p >= end) continue;
+            fn(run->dt, run->unscaledDt, end - p);
+            p = end;
         }
     }
 
