@@ -330,6 +330,7 @@ void ParticleSystem::Start() {
 }
 
 void ParticleSystem::Play() {
+    PauseHook(FrameHook::Animate, false);
     playing_ = true;
     elapsed_ = 0;
     emitDebt_ = 0;
@@ -366,6 +367,11 @@ void ParticleSystem::Emit(int n) {
 }
 
 void ParticleSystem::EngineAnimate(float dt, float) {
+    // Idle with nothing alive, it has nothing to do until Play: it leaves the walk till then.
+    if (!playing_ && particles_.empty()) {
+        PauseHook(FrameHook::Animate, true);
+        return;
+    }
     if (dt <= 0) return;
     for (auto& p : particles_) {
         p.age += dt;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/anim/Animation.h"
+#include "engine/testing/Runner.h"
 
 using namespace fern;
 
@@ -202,5 +203,27 @@ TEST_P(SleepClock, ThousandsOfUnevenFramesSleptThroughLeaveTheClockExact) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SleepClock, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Lean" : "Full"; });
+
+// An idle particle system with nothing alive leaves the walk too; played again, its particles
+// age and die as before.
+TEST(ParticleSleep, AFinishedSystemPlayedAgainRunsItsParticlesOut) {
+    Runner run(EngineConfig{.seed = 3});
+    auto* sparks = run.engine.CreateObject("Sparks")->AddComponent<ParticleSystem>();
+    sparks->burstCount = 5;
+    sparks->startLifetimeMin = sparks->startLifetimeMax = 0.1f;  // six frames
+    sparks->duration = 0.05f;
+    run.Frames(20);
+    ASSERT_FALSE(sparks->isPlaying());
+    ASSERT_EQ(sparks->particleCount(), 0);
+    run.Frames(10);
+    for (int again = 0; again < 2; ++again) {
+        sparks->Play();
+        run.Frames(3);
+        EXPECT_EQ(sparks->particleCount(), 5) << "play " << again;
+        run.Frames(6);
+        EXPECT_EQ(sparks->particleCount(), 0) << "play " << again << ": they aged and died";
+        EXPECT_FALSE(sparks->isPlaying());
+    }
+}
 
 }  // namespace
