@@ -160,8 +160,10 @@ void Square::Update() {
 }
 
 void Square::LateUpdate() {
+    const bool moved = cageHPPreview != cageHP;
     cageHPPreview = cageHP;
     PauseHook(fern::FrameHook::LateUpdate, true);
+    if (moved) WakeCageCounters();
 }
 
 void Square::MirrorsChanged() {

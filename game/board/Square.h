@@ -12,6 +12,7 @@
 
 namespace fizz {
 
+class Cage;
 class Item;
 
 class Square : public fern::Cloneable<Square> {
@@ -35,6 +36,9 @@ public:
     bool canDamage = false;  ///< cageActive as it was at the start of this frame
     /// Wakes the hooks that copy cageActive and cageHP to their mirrors.
     void MirrorsChanged();
+    /// A cage counter that shows cageHPPreview; it rests while the value stays, and is woken
+    /// when it moves (game/resolve/Cage.cpp).
+    void WatchCageCounter(Cage* counter);
 
     // ---- passability ----
     bool IsNone() const { return type == SquareTypes::NONE; }
@@ -97,7 +101,9 @@ protected:
 private:
     fern::Routine AnimateHighlight(float col);
     void Tint(float v) const;
+    void WakeCageCounters();
     fern::RoutineHandle pulse_;
+    std::vector<fern::Ref<Cage>> cageCounters_;
 };
 
 }  // namespace fizz

@@ -25,6 +25,12 @@ const T* At(const std::vector<T>& table, int index) {
 
 }  // namespace
 
+Item::Item() {
+    const char* self = reinterpret_cast<const char*>(this);
+    CurrentType.at_ = static_cast<std::uint32_t>(reinterpret_cast<const char*>(&CurrentType) - self);
+    debugType.at_ = static_cast<std::uint32_t>(reinterpret_cast<const char*>(&debugType) - self);
+}
+
 bool Item::IsExtraItem() const {
     return CurrentType == ItemsTypes::VERTICAL_STRIPPED || CurrentType == ItemsTypes::HORIZONTAL_STRIPPED;
 }
@@ -325,8 +331,12 @@ void Item::Update() {
         NextType = debugType;
         ChangeType();
     }
-    if (CurrentType == ItemsTypes::BOMB)
+    if (CurrentType == ItemsTypes::BOMB) {
         if (fern::Text* label = timerText.get()) label->text = std::to_string(bombTimer);
+    } else if (CurrentType == ItemsTypes::INGREDIENT || debugType == CurrentType) {
+        // Nothing to do until one of the two kinds is written, which wakes this check.
+        PauseHook(fern::FrameHook::Update, true);
+    }
 }
 
 fern::Routine Item::FallingCor(Square* _square, bool animate) {

@@ -6,6 +6,7 @@
 // Depends on: the engine (animator, tweens, interface text), game/board (LevelManager, Square).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,24 @@ class Text;
 namespace fizz {
 
 class Square;
+class Item;
+
+/// A piece's kind as the piece's per-frame check sees it: reads as an ItemsTypes, and a write
+/// wakes the check, which rests while the kind held and the editable kind agree. It lives only
+/// inside an Item (copied only with it): read it into an ItemsTypes to keep a value.
+class ItemKind {
+public:
+    operator ItemsTypes() const { return value_; }
+    ItemKind& operator=(ItemsTypes value);
+    ItemKind& operator=(const ItemKind& other) { return *this = other.value_; }
+
+private:
+    friend class Item;
+    explicit ItemKind(ItemsTypes value) : value_(value) {}
+    ItemKind(const ItemKind&) = default;
+    ItemsTypes value_;
+    std::uint32_t at_ = 0;  // how far before this field its piece begins; 0 until the piece sets it
+};
 
 /// Striped sprites of one colour.
 struct StripedItem {
@@ -29,6 +48,8 @@ struct StripedItem {
 
 class Item : public fern::Cloneable<Item> {
 public:
+    Item();
+
     // ---- looks, set with the piece's template ----
     std::vector<fern::SpriteRef> items;           ///< plain sprite per colour
     std::vector<fern::SpriteRef> itemsAnimation;  ///< selected look per colour
@@ -43,8 +64,8 @@ public:
     fern::Ref<Square> square;  ///< the cell the piece belongs to
     bool falling = false;      ///< moving towards its cell
     ItemsTypes NextType = ItemsTypes::NONE;
-    ItemsTypes CurrentType = ItemsTypes::NONE;
-    ItemsTypes debugType = ItemsTypes::NONE;  ///< editable mirror of CurrentType
+    ItemKind CurrentType{ItemsTypes::NONE};
+    ItemKind debugType{ItemsTypes::NONE};  ///< editable mirror of CurrentType
     int COLOR = 0;                            ///< 0.. colours, 555 colour bomb, 1000 + i ingredient i
     fern::Ref<fern::Animator> anim;
     bool destroying = false;
@@ -102,6 +123,11 @@ protected:
     void Update() override;
 
 private:
+    friend class ItemKind;
+    // A kind was written: the per-frame check looks again.
+    void KindWritten() {
+        if (HookPaused(fern::FrameHook::Update)) PauseHook(fern::FrameHook::Update, false);
+    }
     fern::Routine ChangeTypeCor();
     fern::Routine AnimIdleStart();
     void StripeEffect(ItemsTypes kind, bool flash);
@@ -160,9 +186,25 @@ public:
     void BombFailedAnimCallBack();
 };
 
+inline ItemKind& ItemKind::operator=(ItemsTypes value) {
+    value_ = value;
+    if (at_) reinterpret_cast<Item*>(reinterpret_cast<char*>(this) - at_)->KindWritten();
+    return *this;
+}
+
 }  // namespace fizz
 
 namespace fern {
+/// As the kind it holds.
+template <>
+struct FieldCodec<fizz::ItemKind> {
+    static Result<void> Read(const Json& j, fizz::ItemKind& v, LoadContext& ctx) {
+        fizz::ItemsTypes value = v;
+        auto r = FieldCodec<fizz::ItemsTypes>::Read(j, value, ctx);
+        if (r.ok()) v = value;
+        return r;
+    }
+};
 /// {"horizontal": sprite, "vertical": sprite}
 template <>
 struct FieldCodec<fizz::StripedItem> {

@@ -13,10 +13,24 @@ void Cage::Start() {
 }
 
 void Cage::Update() {
-    const Square* cell = square.get();
+    Square* cell = square.get();
     fern::Text* label = HP.get();
     if (!cell || !label) return;
     label->text = std::to_string(cell->cageHPPreview);
+    cell->WatchCageCounter(this);
+    PauseHook(fern::FrameHook::Update, true);
+}
+
+void Square::WatchCageCounter(Cage* counter) {
+    for (const fern::Ref<Cage>& c : cageCounters_)
+        if (c.get() == counter) return;
+    std::erase_if(cageCounters_, [](const fern::Ref<Cage>& c) { return !c; });
+    cageCounters_.emplace_back(counter);
+}
+
+void Square::WakeCageCounters() {
+    for (const fern::Ref<Cage>& c : cageCounters_)
+        if (Cage* counter = c.get()) counter->StrengthMoved();
 }
 
 void Cage::Register(fern::TypeRegistry& types) {
