@@ -56,7 +56,7 @@ Engine::~Engine() {
     // Tear down without running game hooks: the game is gone, only memory is released.
     for (auto& o : owned_)
         for (auto& c : o->components_)
-            routines.StopOwner(c.get());
+            if (c->routineTally_) routines.StopOwner(c.get());
     for (HookList& l : lists_) {
         l.items.clear();
         l.live.clear();
@@ -328,7 +328,7 @@ void Engine::ActivateTree(GameObject& go, bool parentActive) {
     } else if (!now && was) {
         for (std::size_t i = 0; i < go.components_.size(); ++i)
             RunDisable(*go.components_[i]);
-        routines.StopObject(go.id().Packed());
+        if (go.routineTally_) routines.StopObject(go.id().Packed());
     }
     for (Transform* t : go.transform_.children())
         ActivateTree(*t->owner_, go.activeInHierarchy_);
@@ -455,7 +455,7 @@ void Engine::RemoveComponent(Component& c) {
     GameObject& go = *c.owner_;
     c.destroying_ = true;
     if (go.activeInHierarchy_) RunDisable(c);
-    routines.StopOwner(&c);
+    if (c.routineTally_) routines.StopOwner(&c);
     if (c.awoken_) c.OnDestroy();
     objects.Remove(c.id());
     RemoveFromLists(c);
@@ -479,9 +479,9 @@ void Engine::RemoveObject(GameObject& root) {
         }
         g->activeInHierarchy_ = false;
         RefreshLive(*g);
-        routines.StopObject(g->id().Packed());
+        if (g->routineTally_) routines.StopObject(g->id().Packed());
         for (auto& c : g->components_)
-            routines.StopOwner(c.get());
+            if (c->routineTally_) routines.StopOwner(c.get());
     }
     for (GameObject* g : tree)
         for (auto& c : g->components_)

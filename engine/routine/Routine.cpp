@@ -37,17 +37,8 @@ Scheduler::~Scheduler() {
         if (s.live && s.top) s.top.destroy();
 }
 
-namespace {
-
-template <typename Key>
-void Forget(std::unordered_map<Key, std::uint32_t>& counts, Key key) {
-    const auto it = counts.find(key);
-    if (it != counts.end() && --it->second == 0) counts.erase(it);
-}
-
-}  // namespace
-
-RoutineHandle Scheduler::Start(Routine routine, const void* owner, std::uint64_t ownerObjectId) {
+RoutineHandle Scheduler::Start(Routine routine, const void* owner, std::uint64_t ownerObjectId, Tally* ownerTally,
+                               Tally* objectTally) {
     if (!routine.valid()) return {};
     std::uint32_t index;
     if (!free_.empty()) {
@@ -64,12 +55,14 @@ RoutineHandle Scheduler::Start(Routine routine, const void* owner, std::uint64_t
     s.resumePoint = s.top;
     s.owner = owner;
     s.objectId = ownerObjectId;
+    s.ownerTally = ownerTally;
+    s.objectTally = objectTally;
     s.live = true;
     s.running = s.cancelled = s.finished = false;
     s.wait = WaitKind::None;
     ++live_;
-    ++byOwner_[owner];
-    ++byObject_[ownerObjectId];
+    if (ownerTally) ++*ownerTally;
+    if (objectTally) ++*objectTally;
     const RoutineHandle handle{index, s.generation};
     Resume(index);
     return IsRunning(handle) ? handle : RoutineHandle{};
@@ -197,8 +190,8 @@ void Scheduler::Cleanup(std::uint32_t index) {
     if (s.generation == 0) s.generation = 1;
     free_.push_back(index);
     --live_;
-    Forget(byOwner_, s.owner);
-    Forget(byObject_, s.objectId);
+    if (s.ownerTally) --*std::exchange(s.ownerTally, nullptr);
+    if (s.objectTally) --*std::exchange(s.objectTally, nullptr);
     if (top) top.destroy();
     OnFinished(index, endedGeneration);
 }
@@ -215,13 +208,11 @@ void Scheduler::Stop(RoutineHandle h) {
 }
 
 void Scheduler::StopOwner(const void* owner) {
-    if (!byOwner_.contains(owner)) return;
     for (std::uint32_t i = 0; i < slots_.size(); ++i)
         if (slots_[i].live && slots_[i].owner == owner) Cancel(i);
 }
 
 void Scheduler::StopObject(std::uint64_t objectId) {
-    if (!byObject_.contains(objectId)) return;
     for (std::uint32_t i = 0; i < slots_.size(); ++i)
         if (slots_[i].live && slots_[i].objectId == objectId) Cancel(i);
 }

@@ -25,7 +25,6 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/base/Base.h"
@@ -178,15 +177,23 @@ public:
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
+    /// Live routines of one owner or one object, counted where the caller keeps them (a
+    /// component, a game object), so that one which runs none needs no look at the table.
+    using Tally = std::uint32_t;
+
     /// Starts a routine owned by `owner` (a component; may be null for engine-owned routines)
     /// and tagged with `ownerObjectId` (the object whose destruction or deactivation stops it).
     /// Runs it at once up to its first wait. Returns an invalid handle if it ended at once.
-    RoutineHandle Start(Routine routine, const void* owner, std::uint64_t ownerObjectId);
+    /// `ownerTally` and `objectTally`, when given, count the routine while it lives; they must
+    /// outlive it (stop the owner's and the object's routines before they go).
+    RoutineHandle Start(Routine routine, const void* owner, std::uint64_t ownerObjectId, Tally* ownerTally = nullptr,
+                        Tally* objectTally = nullptr);
     /// Stops one routine; ignored when it has already ended.
     void Stop(RoutineHandle h);
-    /// Stops every routine started by `owner`.
+    /// Stops every routine started by `owner` (a pass over the table: a caller that keeps the
+    /// owner's tally skips it when that is 0).
     void StopOwner(const void* owner);
-    /// Stops every routine tagged with this object id.
+    /// Stops every routine tagged with this object id (the same).
     void StopObject(std::uint64_t objectId);
     /// True while the routine has not ended.
     bool IsRunning(RoutineHandle h) const;
@@ -208,6 +215,8 @@ private:
         std::coroutine_handle<> resumePoint;
         const void* owner = nullptr;
         std::uint64_t objectId = 0;
+        Tally* ownerTally = nullptr;
+        Tally* objectTally = nullptr;
         std::uint32_t generation = 1;
         bool live = false;
         bool running = false;
@@ -238,10 +247,6 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> routineWaiters_;  // (waiter slot, target slot)
     std::uint64_t seq_ = 0;
     std::size_t live_ = 0;
-    // Live routines per owner and per object: removing a component or an object that runs none
-    // (most of them) costs a lookup instead of a pass over every slot.
-    std::unordered_map<const void*, std::uint32_t> byOwner_;
-    std::unordered_map<std::uint64_t, std::uint32_t> byObject_;
 };
 
 }  // namespace fern

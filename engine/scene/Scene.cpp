@@ -337,17 +337,18 @@ RoutineHandle Component::StartRoutine(Routine routine) {
         if (owner_) engine().log.Warning("routine not started: object '" + owner_->name + "' is inactive");
         return {};
     }
-    return engine().routines.Start(std::move(routine), this, owner_->id().Packed());
+    return engine().routines.Start(std::move(routine), this, owner_->id().Packed(), &routineTally_,
+                                   &owner_->routineTally_);
 }
 
 void Component::StopRoutine(RoutineHandle h) {
     engine().routines.Stop(h);
 }
 void Component::StopAllRoutines() {
-    engine().routines.StopOwner(this);
+    if (routineTally_) engine().routines.StopOwner(this);
 }
 std::size_t Component::RoutineCount() const {
-    return engine().routines.CountOwner(this);
+    return routineTally_ ? engine().routines.CountOwner(this) : 0;
 }
 
 }  // namespace fern

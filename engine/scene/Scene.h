@@ -497,6 +497,7 @@ private:
     bool destroying_ = false;
     bool constructing_ = false;  // lifecycle held back while a template is being instantiated
     bool watched_ = false;       // see Engine::Watch
+    Scheduler::Tally routineTally_ = 0;  // live routines of its components
     int scene_ = 0;              // index of the scene that holds this root
     std::size_t storeIndex_ = 0;
 };
@@ -616,6 +617,7 @@ private:
     std::uint8_t hooks_ = 0;
     std::uint8_t lacks_ = 0;  // frame hooks the class turned out not to override
     std::uint8_t paused_ = 0;  // frame hooks this component stopped for itself (not copied)
+    Scheduler::Tally routineTally_ = 0;  // its live routines (not copied)
     ClassEntry* class_ = nullptr;  // set when attached
     std::uint64_t order_ = 0;  // creation order, for update order
     std::uint32_t slots_[static_cast<std::size_t>(FrameHook::Count)] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot,
