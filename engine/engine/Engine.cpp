@@ -257,14 +257,20 @@ void Engine::ForEachIn(FrameHook h, Fn&& fn) {
     // Components added during the walk wait for the next one; removal leaves a hole.
     const std::size_t n = List(h).items.size();
     for (std::size_t i = 0; i < n; ++i) {
-        // Components of hidden objects lie side by side (a popup, the map): eight at a time.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, List(h).live.data() + i, sizeof word);
-            if (word) break;
-            i += 8;
+        // Most entries rest (hidden objects, resting components): eight bytes are read at a
+        // time and the walk goes straight to the first that runs. The bytes are read again
+        // after every call, which may change them.
+        if constexpr (std::endian::native == std::endian::little) {
+            if (i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, List(h).live.data() + i, sizeof word);
+                if (!word) {
+                    i += 7;
+                    continue;
+                }
+                i += static_cast<std::size_t>(std::countr_zero(word)) / 8;
+            }
         }
-        if (i >= n) break;
         if (!List(h).live[i]) continue;
         // The byte is kept exact (RefreshLive), so the owner is not read again here.
         Component* c = List(h).items[i];
