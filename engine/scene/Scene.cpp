@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "engine/engine/Engine.h"
@@ -287,22 +288,59 @@ int GameObject::SendMessage(std::string_view method) {
     return calls;
 }
 
-int GameObject::BroadcastMessage(std::string_view method) {
-    if (!activeInHierarchy_) return 0;
-    int calls = SendMessage(method);
-    // The children as they were before any of them was called; most lists fit on the stack.
-    const std::vector<Transform*>& now = transform_.children_;
-    constexpr std::size_t kOnStack = 64;
-    if (now.size() <= kOnStack) {
-        Transform* kids[kOnStack];
-        const std::size_t n = now.size();
-        std::copy(now.begin(), now.end(), kids);
-        for (std::size_t i = 0; i < n; ++i)
-            calls += kids[i]->owner_->BroadcastMessage(method);
-        return calls;
+namespace {
+
+using MethodFn = std::function<void(Component&, const MethodArg&)>;
+
+// The handler of one message in each class met during a broadcast, looked up by name once per
+// class: a broadcast over the board meets a few classes on hundreds of objects.
+class MessageHandlers {
+public:
+    explicit MessageHandlers(std::string_view method) : method_(method) {}
+    const MethodFn* For(const ClassInfo& info) {
+        for (std::size_t i = 0; i < n_; ++i)
+            if (known_[i].info == &info) return known_[i].fn;
+        const auto it = info.methods.find(method_);
+        const MethodFn* fn = it == info.methods.end() ? nullptr : &it->second;
+        if (n_ < std::size(known_)) known_[n_++] = {&info, fn};
+        return fn;
     }
-    for (Transform* t : transform_.children())
-        calls += t->owner_->BroadcastMessage(method);
+
+private:
+    struct Known {
+        const ClassInfo* info;
+        const MethodFn* fn;
+    };
+    std::string_view method_;
+    Known known_[24];
+    std::size_t n_ = 0;
+};
+
+}  // namespace
+
+int GameObject::BroadcastMessage(std::string_view method) {
+    // Depth first as a recursion would go: an object is sent the message if it is active when
+    // its turn comes, and its children are those it has right after its own components answered.
+    MessageHandlers handlers(method);
+    const MethodArg none{};
+    int calls = 0;
+    std::vector<GameObject*> stack{this};
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        if (!go->activeInHierarchy_) continue;
+        for (std::size_t i = 0; i < go->components_.size(); ++i) {
+            Component* c = go->components_[i].get();
+            if (c->destroying_ || !c->classInfo_) continue;
+            if (const MethodFn* fn = handlers.For(*c->classInfo_)) {
+                (*fn)(*c, none);
+                ++calls;
+            }
+        }
+        const std::vector<Transform*>& kids = go->transform_.children_;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back((*it)->owner_);
+    }
     return calls;
 }
 
