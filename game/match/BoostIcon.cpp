@@ -16,6 +16,13 @@ bool IsPreGame(BoostType t) {
     return t == BoostType::Stripes || t == BoostType::Colorful_bomb;
 }
 
+// The length decides at once where a text's == would count the letters, and the letters are
+// compared in place (the badge is checked every frame).
+bool Named(const fern::GameObject& go, std::string_view name) {
+    const std::string& n = go.name;
+    return n.size() == name.size() && std::char_traits<char>::compare(n.data(), name.data(), name.size()) == 0;
+}
+
 }  // namespace
 
 fern::Image* BoostIcon::OwnImage() const {
@@ -60,11 +67,8 @@ bool BoostIcon::KeepsBadge(bool plus) const {
     const fern::GameObject* c = shownCount_.get();
     if (!p || !c || p->activeSelf() != plus || c->activeSelf() == plus) return false;
     const fern::Transform* indicator = p->transform()->parent();
-    // Compared as views: the length decides at once where a text's == would count the letters.
-    using namespace std::string_view_literals;
     return indicator && indicator == c->transform()->parent() && indicator->parent() == transform() &&
-           std::string_view(indicator->gameObject()->name) == "Indicator"sv &&
-           std::string_view(p->name) == "Plus"sv && std::string_view(c->name) == "Count"sv;
+           Named(*indicator->gameObject(), "Indicator") && Named(*p, "Plus") && Named(*c, "Count");
 }
 
 void BoostIcon::ActivateBoost() {

@@ -23,8 +23,9 @@ void Line::SetVertexCount(int count) {
         if (!r) continue;
         const bool on = i < count;
         if (on) {
-            r->sortingLayerName = "Default";
-            r->sortingOrder = 1;
+            // Every frame while the chain is drawn: written only when they differ.
+            if (r->sortingLayerName != "Default") r->sortingLayerName = "Default";
+            if (r->sortingOrder != 1) r->sortingOrder = 1;
         }
         if (r->enabled() != on) r->SetEnabled(on);
     }
