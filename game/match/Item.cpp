@@ -352,7 +352,7 @@ fern::Routine Item::FallingCor(Square* _square, bool animate) {
     const fern::Vector3 cell = target->transform()->position();
     const fern::Vector3 end = cell + fern::Vector3(0, 0, -0.2f);
     const float d = fern::Vector3::Distance(p0, cell);
-    if (d <= 0.5f) {
+    if (d <= kLandedDistance) {
         falling = false;
         justCreatedItem = false;
         co_return;

@@ -171,6 +171,7 @@ public:
     bool GetNearEmptySquares();
 
 private:
+    static constexpr float kLandedDistance = 0.5f;  // a flight this short ends before its first step
     fern::Routine DestroyCor(bool showScore, bool directly);
     fern::Routine SmoothDestroyCor();
     void ShowExplosion();

@@ -15,7 +15,18 @@ void Item::CheckNeedToFall(Square* _square) {
 
 void Item::StartFalling() {
     if (falling) return;
-    if (Square* cell = square.get()) StartRoutine(FallingCor(cell, true));
+    Square* cell = square.get();
+    if (!cell) return;
+    // Most pieces of a pass are already at their cell: their flight would end before its first
+    // wait, leaving only these two flags, so it is not made (when it could be started at all).
+    const fern::GameObject* self = gameObject();
+    if (self->activeInHierarchy() && !self->destroying() &&
+        fern::Vector3::Distance(transform()->position(), cell->transform()->position()) <= kLandedDistance) {
+        falling = false;
+        justCreatedItem = false;
+        return;
+    }
+    StartRoutine(FallingCor(cell, true));
 }
 
 bool Item::GetNearEmptySquares() {
