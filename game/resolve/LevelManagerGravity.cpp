@@ -41,7 +41,8 @@ bool LevelManager::SlideSweep() {
 
 bool LevelManager::IsAllItemsFallDown() {
     if (GameStatus == GameState::PreWinAnimations) return true;
-    for (fern::GameObject* go : engine().FindGameObjectsWithTag("Item")) {
+    for (fern::GameObject* go : engine().TaggedObjects("Item")) {
+        if (go->destroying()) continue;
         const Item* piece = go->GetComponent<Item>();
         if (!piece || piece->falling) return false;
     }

@@ -104,7 +104,9 @@ fern::Routine LevelManager::FindMatchDelay() {
 }
 
 bool LevelManager::IsAllDestoyFinished() {
-    for (fern::GameObject* go : engine().FindGameObjectsWithTag("Item")) {
+    // The tag index itself, not a copy of it: nothing here changes tags or removes objects.
+    for (fern::GameObject* go : engine().TaggedObjects("Item")) {
+        if (go->destroying()) continue;
         const Item* piece = go->GetComponent<Item>();
         if (!piece || (piece->destroying && !piece->animationFinished)) return false;
     }

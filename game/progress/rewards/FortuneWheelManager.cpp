@@ -82,7 +82,8 @@ void FortuneWheelManager::OnTimeOver() {
     // Not while a spin runs: the free play it took is not given back.
     if (c && !c->playing()) c->SetFreePlays(1);
     if (fern::GameObject* badge = freeSpinImg.get(); badge && !(c && c->playing())) badge->SetActive(true);
-    if (fern::Text* t = expirationTimer.get()) t->text = readyText;
+    // Every frame while the wheel is ready: the label is written only when it differs.
+    if (fern::Text* t = expirationTimer.get(); t && t->text != readyText) t->text = readyText;
     if (fern::GameObject* marker = iconIndicator.get()) marker->SetActive(true);
 }
 

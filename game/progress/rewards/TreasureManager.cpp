@@ -90,7 +90,8 @@ void TreasureManager::ShowVideo() {
 
 void TreasureManager::OnTimeOver() {
     if (fern::Button* b = chestButton.get()) b->interactable = true;
-    if (fern::Text* t = expirationTimer.get()) t->text = readyText;
+    // Every frame while the chest is ready: the label is written only when it differs.
+    if (fern::Text* t = expirationTimer.get(); t && t->text != readyText) t->text = readyText;
     fern::MiniGameController* c = Controller();
     if (!c) return;
     c->SetRewardedPlay(false);
