@@ -124,6 +124,8 @@ void Engine::AttachComponent(GameObject& go, std::unique_ptr<Component> c, std::
     }
     raw->order_ = nextOrder_++;
     Register(*raw);
+    // Objects carry a few components: room for them at the first spares the growing steps.
+    if (go.components_.capacity() == 0) go.components_.reserve(4);
     go.components_.push_back(std::move(c));
     AddToList(FrameHook::All, *raw);
     ClassEntry& cls = *known.entry;
@@ -336,6 +338,17 @@ void Engine::ActivateTree(GameObject& go, bool parentActive) {
             RunDisable(*go.components_[i]);
         if (go.routineTally_) routines.StopObject(go.id().Packed());
     }
+    // The children as they are now (the hooks above may change them); most lists fit on the stack.
+    const std::vector<Transform*>& children = go.transform_.children_;
+    constexpr std::size_t kOnStack = 16;
+    if (children.size() <= kOnStack) {
+        Transform* kids[kOnStack];
+        const std::size_t n = children.size();
+        std::copy(children.begin(), children.end(), kids);
+        for (std::size_t i = 0; i < n; ++i)
+            ActivateTree(*kids[i]->owner_, go.activeInHierarchy_);
+        return;
+    }
     for (Transform* t : go.transform_.children())
         ActivateTree(*t->owner_, go.activeInHierarchy_);
 }
@@ -345,16 +358,14 @@ void Engine::Awaken(GameObject* root) {
     const Transform* p = root->transform_.parent_;
     const bool parentActive = p ? p->owner_->activeInHierarchy_ : true;
     // Mark the whole subtree inactive-but-built first so ActivateTree walks it fresh.
-    std::vector<GameObject*> stack{root};
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        g->constructing_ = true;
-        g->activeInHierarchy_ = false;
-        RefreshLive(*g);
-        for (Transform* t : g->transform_.children_)
-            stack.push_back(t->owner_);
-    }
+    auto mark = [this](auto& self, GameObject& g) -> void {
+        g.constructing_ = true;
+        g.activeInHierarchy_ = false;
+        RefreshLive(g);
+        for (Transform* t : g.transform_.children_)
+            self(self, *t->owner_);
+    };
+    mark(mark, *root);
     ActivateTree(*root, parentActive);
 }
 
