@@ -95,6 +95,14 @@ protected:
     const char* end_;
     int depth_ = 0;
 
+    // `true`, `false` or `null`, stepped over.
+    bool Word(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
     bool ByteOrderMark() {
         if (p_ < end_ && static_cast<unsigned char>(*p_) == 0xEF) {
             if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF)
@@ -411,9 +419,7 @@ private:
     }
 
     bool Word(std::string_view word, Json value, Json& out) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
-            return false;
-        p_ += word.size();
+        if (!Cursor::Word(word)) return false;
         out = std::move(value);
         return true;
     }
@@ -503,13 +509,6 @@ private:
         at = static_cast<std::uint32_t>(doc_.decoded_.size()) | JsonDoc::kDecoded;
         length = static_cast<std::uint32_t>(decoded.size());
         doc_.decoded_ += decoded;
-        return true;
-    }
-
-    bool Word(std::string_view word) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
-            return false;
-        p_ += word.size();
         return true;
     }
 

@@ -374,20 +374,27 @@ const LayoutChange kLayoutChanges[] = {
      }},
 };
 
+// A layout kept from before `setup` and `change` must end as one first laid out after them.
+template <typename Setup, typename Change>
+void ExpectKeptAsFresh(const char* name, Setup setup, Change change) {
+    LayoutGame kept;
+    setup(kept);
+    kept.run.Frames(2);
+    change(kept);
+    kept.run.Frames(2);
+
+    LayoutGame fresh;
+    setup(fresh);
+    change(fresh);
+    fresh.run.Frames(2);
+    EXPECT_EQ(kept.Seen(), fresh.Seen()) << name;
+}
+
 }  // namespace
 
 TEST(UiLayoutCache, AKeptLayoutFollowsEveryChangeThatFeedsIt) {
-    for (const LayoutChange& change : kLayoutChanges) {
-        LayoutGame kept;
-        kept.run.Frames(2);
-        change.apply(kept);
-        kept.run.Frames(2);
-
-        LayoutGame fresh;
-        change.apply(fresh);
-        fresh.run.Frames(2);
-        EXPECT_EQ(kept.Seen(), fresh.Seen()) << change.name;
-    }
+    for (const LayoutChange& change : kLayoutChanges)
+        ExpectKeptAsFresh(change.name, [](LayoutGame&) {}, change.apply);
 }
 
 TEST(UiLayoutCache, AScreenCanvasIsPlacedAgainWhenItsScalingChanges) {
@@ -416,19 +423,9 @@ TEST(UiLayoutCache, AScreenCanvasIsPlacedAgainWhenItsScalingChanges) {
          [](LayoutGame& g) { g.Get("C")->GetComponent<Canvas>()->uiScaleMode = ScaleMode::ConstantPixelSize; },
          [](Canvas& c) { c.scaleFactor = 2; }},
     };
-    for (const Change& change : changes) {
-        LayoutGame kept;
-        change.setup(kept);
-        kept.run.Frames(2);
-        change.change(*kept.Get("C")->GetComponent<Canvas>());
-        kept.run.Frames(2);
-
-        LayoutGame fresh;
-        change.setup(fresh);
-        change.change(*fresh.Get("C")->GetComponent<Canvas>());
-        fresh.run.Frames(2);
-        EXPECT_EQ(kept.Seen(), fresh.Seen()) << change.name;
-    }
+    for (const Change& change : changes)
+        ExpectKeptAsFresh(change.name, change.setup,
+                          [&](LayoutGame& g) { change.change(*g.Get("C")->GetComponent<Canvas>()); });
 }
 
 TEST(UiLayoutCache, WhichCanvasesDrawByThemselvesIsKeptUntilTheObjectsAboveThemChange) {
@@ -460,19 +457,8 @@ TEST(UiLayoutCache, WhichCanvasesDrawByThemselvesIsKeptUntilTheObjectsAboveThemC
              g.Rect(d, "D1", {0, 0}, {500, 900});
          }},
     };
-    for (const Change& change : changes) {
-        LayoutGame kept;
-        change.setup(kept);
-        kept.run.Frames(2);
-        change.change(kept);
-        kept.run.Frames(2);
-
-        LayoutGame fresh;
-        change.setup(fresh);
-        change.change(fresh);
-        fresh.run.Frames(2);
-        EXPECT_EQ(kept.Seen(), fresh.Seen()) << change.name;
-    }
+    for (const Change& change : changes)
+        ExpectKeptAsFresh(change.name, change.setup, change.change);
 }
 
 TEST(UiLayoutCache, ANegativeZeroLeftByAPassIsStillFoldedByTheNext) {
